@@ -1,0 +1,16 @@
+#pragma once
+// Turning book paths into addresses and back.
+#include <string>
+#include <string_view>
+
+namespace wdx {
+
+void ReplaceChar(std::string& s, char from, char to);
+// Text after ".htm#" / ".html#" (or "#" in an "about:" address), searched without case; else empty.
+std::string AnchorOf(std::string_view address);
+// Text after the last "/" or "\".
+std::string UrlLastSegment(std::string_view address);
+// Lenient UTF-8 decoder: one UTF-16 unit per 1-, 2- or 3-byte sequence; a truncated tail is dropped.
+std::u16string Utf8ToWide(std::string_view bytes);
+
+} // namespace wdx

@@ -1,0 +1,16 @@
+#pragma once
+// The registry of the current user, kept as an INI settings store in the user's config folder
+// ($XDG_CONFIG_HOME/WDXReader3/WDXReader3.ini). Key paths use "\" as in "Software\WDXReader3".
+#include <QString>
+
+namespace wdx {
+
+// Value of `name` under `keyPath`, or `fallback` when key or value is missing.
+// A value stored with the other type raises std::runtime_error, as a mistyped registry value does.
+int ReadRegInteger(const QString& keyPath, const QString& name, int fallback);
+QString ReadRegString(const QString& keyPath, const QString& name, const QString& fallback);
+// Creates the key when needed; false when the store cannot be written.
+bool WriteRegInteger(const QString& keyPath, const QString& name, int value);
+bool WriteRegString(const QString& keyPath, const QString& name, const QString& value);
+
+} // namespace wdx

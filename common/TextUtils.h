@@ -1,0 +1,24 @@
+#pragma once
+// Text helpers on ANSI (GBK) byte strings.
+#include <string>
+#include <string_view>
+
+namespace wdx {
+
+// Text between the first `startMarker` and the next `endMarker` after it; empty when either is missing.
+std::string ExtractBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker);
+// As ExtractBetween; when both markers are found, `text` loses everything through the end marker.
+std::string CutBetween(std::string& text, std::string_view startMarker, std::string_view endMarker);
+std::string DefaultIfEmpty(std::string_view text, std::string_view fallback);
+// Every occurrence of `from` replaced by `to`, ASCII letters compared without case.
+std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
+// "%" escapes decoded to bytes; "+" kept; an invalid escape is dropped with its two bytes.
+std::string UrlDecode(std::string_view text);
+// File name part of a path ("/", "\" or ":" delimit) without its extension.
+std::string FileNameWithoutExt(std::string_view path);
+// Cut at about `count` bytes without splitting a double-byte character; `suffix` added when cut.
+std::string TruncateText(std::string_view text, int count, std::string_view suffix);
+// "<" ">" escaped, CR LF to "<p>", blanks to "&nbsp;".
+std::string TextToHtml(std::string_view text);
+
+} // namespace wdx
