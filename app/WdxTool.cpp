@@ -1,0 +1,391 @@
+#include "app/WdxTool.h"
+
+#include "book/BookWriter.h"
+#include "book/WDXManage.h"
+#include "common/AnsiCodec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace wdx {
+
+namespace {
+
+const char* const kUsage =
+    "usage:\n"
+    "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
+    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE]\n"
+    "  wdx info BOOK [--password P]\n"
+    "  wdx cat BOOK N [--password P]\n"
+    "  wdx records BOOK [--password P]\n";
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options; // "--title" -> value; flags map to ""
+};
+
+// Options that take a value; every other "--x" is a flag.
+bool TakesValue(const std::string& opt) {
+    static const char* const kValued[] = {"--title",    "--author",   "--maker", "--remark",
+                                          "--password", "--contents", "--time"};
+    return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
+}
+
+bool ParseArgs(int argc, const char* const* argv, int first, Args& args) {
+    for (int i = first; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) == 0) {
+            if (TakesValue(a)) {
+                if (i + 1 >= argc) return false;
+                args.options[a] = argv[++i];
+            } else {
+                args.options[a] = "";
+            }
+        } else {
+            args.positional.push_back(a);
+        }
+    }
+    return true;
+}
+
+bool ReadWholeFile(const fs::path& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    data = ss.str();
+    return !in.bad();
+}
+
+bool IsValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (n < 0) return false;
+        for (int k = 1; k <= n; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
+        }
+        i += static_cast<size_t>(n) + 1;
+    }
+    return true;
+}
+
+bool IsHtml(const fs::path& p) {
+    const std::string ext = AnsiLowerCase(p.extension().string());
+    return ext == ".htm" || ext == ".html";
+}
+
+// Title of a page: its <title>, in GBK; pages that declare UTF-8 are converted.
+std::string PageTitle(const std::string& page) {
+    const std::string lower = AnsiLowerCase(page);
+    const size_t start = lower.find("<title>");
+    if (start == std::string::npos) return {};
+    const size_t end = lower.find("</title>", start + 7);
+    if (end == std::string::npos) return {};
+    std::string title = page.substr(start + 7, end - start - 7);
+    title.erase(0, title.find_first_not_of(" \t\r\n"));
+    title.erase(title.find_last_not_of(" \t\r\n") + 1);
+    std::replace(title.begin(), title.end(), '\n', ' ');
+    std::replace(title.begin(), title.end(), '\r', ' ');
+    if (lower.find("charset=utf-8") != std::string::npos ||
+        lower.find("charset=\"utf-8\"") != std::string::npos)
+        title = Utf8ToGbk(title);
+    return title;
+}
+
+// Path inside the book: GBK, "\" between folders.
+std::string BookPath(const fs::path& rel) {
+    std::string s;
+    for (const auto& part : rel) {
+        if (!s.empty()) s += '\\';
+        s += Utf8ToGbk(part.string());
+    }
+    return s;
+}
+
+struct Packer {
+    TBookWriter& writer;
+    std::map<std::string, int32_t> recordOfPath; // lower-cased book path -> record
+    std::string error;
+
+    bool Walk(const fs::path& root, const fs::path& dir, std::vector<TContentsEntry>& into) {
+        std::vector<fs::path> files, dirs;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_directory(ec)) {
+                dirs.push_back(it->path());
+            } else if (it->is_regular_file(ec)) {
+                files.push_back(it->path());
+            }
+        }
+        if (ec) {
+            error = dir.string() + ": " + ec.message();
+            return false;
+        }
+        std::sort(files.begin(), files.end());
+        std::sort(dirs.begin(), dirs.end());
+        for (const auto& f : files) {
+            std::string data;
+            if (!ReadWholeFile(f, data)) {
+                error = "cannot read " + f.string();
+                return false;
+            }
+            const std::string path = BookPath(fs::relative(f, root));
+            const int32_t rec = writer.AddRecord(data);
+            recordOfPath[AnsiLowerCase(path)] = rec;
+            if (IsHtml(f)) {
+                std::string title = PageTitle(data);
+                if (title.empty()) title = Utf8ToGbk(f.stem().string());
+                into.push_back({title, path, rec, {}});
+            } else {
+                writer.Resources().push_back({path, rec});
+            }
+        }
+        for (const auto& d : dirs) {
+            TContentsEntry folder{Utf8ToGbk(d.filename().string()), "", -1, {}};
+            if (!Walk(root, d, folder.Children)) return false;
+            if (!folder.Children.empty()) into.push_back(std::move(folder));
+        }
+        return true;
+    }
+};
+
+std::string ValueOf(const std::string& line, const std::string& marker, size_t from) {
+    const size_t at = line.find(marker, from);
+    if (at == std::string::npos) return {};
+    const size_t start = at + marker.size();
+    const size_t end = line.find('"', start);
+    return end == std::string::npos ? std::string() : line.substr(start, end - start);
+}
+
+// Replaces the value of id="…" in a line (when present) by number.
+void SetId(std::string& line, int32_t number) {
+    const std::string lower = AnsiLowerCase(line);
+    const size_t at = lower.find("id=\"");
+    if (at == std::string::npos) return;
+    const size_t end = line.find('"', at + 4);
+    if (end == std::string::npos) return;
+    if (line.substr(at + 4, end - at - 4) == "-1") return;
+    line.replace(at + 4, end - at - 4, std::to_string(number));
+}
+
+// A ready contents description names files by path; their ids become the records they were packed into.
+std::string RenumberContents(const std::string& text, const std::map<std::string, int32_t>& recordOfPath) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : text) {
+        cur += c;
+        if (c == '\n') {
+            lines.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    size_t lastName = std::string::npos;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string lower = AnsiLowerCase(lines[i]);
+        if (lower.find("<param name=\"name\"") != std::string::npos) lastName = i;
+        const size_t local = lower.find("<param name=\"local\"");
+        if (local != std::string::npos && lastName != std::string::npos) {
+            std::string path = ValueOf(lower, "value=\"", local);
+            path = path.substr(0, path.find('#'));
+            auto it = recordOfPath.find(path);
+            if (it != recordOfPath.end()) SetId(lines[lastName], it->second);
+        }
+        const size_t res = lower.find("<res value=\"");
+        if (res != std::string::npos) {
+            std::string path = ValueOf(lower, "value=\"", res);
+            path = path.substr(0, path.find('#'));
+            auto it = recordOfPath.find(path);
+            if (it != recordOfPath.end()) SetId(lines[i], it->second);
+        }
+    }
+    std::string out;
+    for (const auto& l : lines)
+        out += l;
+    return out;
+}
+
+std::string TerminalToBook(const std::string& s) {
+    return Utf8ToGbk(s);
+}
+
+int Pack(const Args& a, std::ostream& out, std::ostream& err) {
+    if (a.positional.size() != 2) {
+        err << kUsage;
+        return 2;
+    }
+    const fs::path dir = a.positional[0];
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        err << "wdx: not a folder: " << dir.string() << "\n";
+        return 1;
+    }
+    auto opt = [&](const char* name) {
+        auto it = a.options.find(name);
+        return it == a.options.end() ? std::string() : it->second;
+    };
+    TBookFields f;
+    f.Title = TerminalToBook(opt("--title"));
+    f.Author = TerminalToBook(opt("--author"));
+    f.Maker = TerminalToBook(opt("--maker"));
+    f.Remark = TerminalToBook(opt("--remark"));
+    f.Password = TerminalToBook(opt("--password"));
+    f.CanCopy = !a.options.count("--no-copy");
+    f.CanPrint = !a.options.count("--no-print");
+    f.CanModify = !a.options.count("--no-modify");
+    if (f.Password.size() > 255) {
+        err << "wdx: the password is longer than 255 bytes\n";
+        return 1;
+    }
+    // Same input, same bytes: the creation time is the newest modification time of the input.
+    int64_t newest = 0;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) != 0) continue;
+        const int64_t secs = st.st_mtime;
+        newest = std::max<int64_t>(newest, secs);
+    }
+    if (a.options.count("--time")) newest = std::stoll(opt("--time"));
+    f.CreateTime = TBookWriter::DosDateTime(newest);
+    TBookWriter writer(f);
+    Packer packer{writer, {}, {}};
+    if (!packer.Walk(dir, dir, writer.Contents())) {
+        err << "wdx: " << packer.error << "\n";
+        return 1;
+    }
+    if (a.options.count("--contents")) {
+        std::string text;
+        if (!ReadWholeFile(opt("--contents"), text)) {
+            err << "wdx: cannot read " << opt("--contents") << "\n";
+            return 1;
+        }
+        bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii && IsValidUtf8(text)) text = Utf8ToGbk(text);
+        writer.SetContentsText(RenumberContents(text, packer.recordOfPath));
+    }
+    if (!writer.WriteFile(a.positional[1])) {
+        err << "wdx: cannot write " << a.positional[1] << "\n";
+        return 1;
+    }
+    (void)out;
+    return 0;
+}
+
+// Opens a book for the read commands; prints the reader's message and returns false on failure.
+bool OpenBook(TWDXManage& book, const Args& a, std::ostream& err) {
+    auto it = a.options.find("--password");
+    const std::string password = it == a.options.end() ? std::string() : TerminalToBook(it->second);
+    try {
+        book.Open([&](TWDXManage&, std::string& p) { p = password; });
+        return true;
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+        return false;
+    }
+}
+
+std::string DosTimeText(uint32_t dt) {
+    const unsigned date = dt >> 16, time = dt & 0xFFFF;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 0xF,
+                  date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+    return buf;
+}
+
+int Info(TWDXManage& book, std::ostream& out) {
+    const auto& v = book.VersionInfo;
+    const auto& h = book.Header;
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%08X", h.Checksum);
+    auto yesNo = [](uint8_t b) { return b ? "True" : "False"; };
+    out << "Title: " << GbkToUtf8(ShortStr(v.Title)) << "\n"
+        << "Author: " << GbkToUtf8(ShortStr(v.Author)) << "\n"
+        << "Maker: " << GbkToUtf8(ShortStr(v.Maker)) << "\n"
+        << "Remark: " << GbkToUtf8(ShortStr(v.Remark)) << "\n"
+        << "Version: " << v.Version << "\n"
+        << "CreateTime: " << DosTimeText(v.CreateTime) << "\n"
+        << "Checksum: " << checksum << "\n"
+        << "CanModify: " << yesNo(h.CanModify) << "\n"
+        << "CanPrint: " << yesNo(h.CanPrint) << "\n"
+        << "CanCopy: " << yesNo(h.CanCopy) << "\n"
+        << "EntryCount: " << h.EntryCount << "\n"
+        << "Password: " << (h.PasswordCRC != kNoPasswordCRC ? "yes" : "no") << "\n";
+    return 0;
+}
+
+bool ParseRecordNumber(const std::string& s, int32_t& n) {
+    try {
+        size_t used = 0;
+        const long long v = std::stoll(s, &used);
+        if (used != s.size() || v < INT32_MIN || v > INT32_MAX) return false;
+        n = static_cast<int32_t>(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    if (argc < 2) {
+        err << kUsage;
+        return 2;
+    }
+    const std::string cmd = argv[1];
+    Args a;
+    if (!ParseArgs(argc, argv, 2, a)) {
+        err << kUsage;
+        return 2;
+    }
+    if (cmd == "pack") return Pack(a, out, err);
+    static const std::map<std::string, size_t> kArity = {{"info", 1}, {"cat", 2}, {"records", 1}};
+    auto arity = kArity.find(cmd);
+    if (arity == kArity.end() || a.positional.size() != arity->second) {
+        err << kUsage;
+        return 2;
+    }
+    int32_t number = 0;
+    if (cmd == "cat" && !ParseRecordNumber(a.positional[1], number)) {
+        err << kUsage;
+        return 2;
+    }
+    TWDXManage book(a.positional[0]);
+    if (!OpenBook(book, a, err)) return 1;
+    if (cmd == "info") return Info(book, out);
+    if (cmd == "cat") {
+        std::string data;
+        if (!book.ReadDataByString(number, data)) {
+            err << "wdx: record " << number << " cannot be read (missing, damaged or wrong key)\n";
+            return 1;
+        }
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        return out ? 0 : 1;
+    }
+    // records
+    for (int32_t n = 1; n <= book.Header.EntryCount; ++n) {
+        TRecordEntry e{};
+        TMemoryStream m;
+        const bool entryOk = book.IORead(TWDXManage::EntryOffset(n), &e, sizeof e);
+        if (entryOk && book.ReadDataByStream(n, m)) {
+            out << n << "\t" << e.StoredSize << "\t" << m.Size() << "\n";
+        } else {
+            out << n << "\tunreadable\n";
+        }
+    }
+    return 0;
+}
+
+} // namespace wdx

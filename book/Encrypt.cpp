@@ -1,0 +1,89 @@
+#include "book/Encrypt.h"
+
+#include "book/Stream.h"
+
+#include <array>
+#include <vector>
+
+namespace wdx {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeTable() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[i] = c;
+    }
+    return t;
+}
+
+constexpr std::array<uint32_t, 256> kTable = MakeTable();
+static_assert(kTable[1] == 0x77073096u && kTable[255] == 0x2D02EF8Du);
+
+} // namespace
+
+uint32_t GetCRC32(const void* data, int64_t count) {
+    uint32_t c = 0xFFFFFFFFu;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (int64_t i = 0; i < count; ++i)
+        c = kTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c;
+}
+
+uint32_t StrCRC32(std::string_view s, int64_t n) {
+    if (n <= 0 || n > static_cast<int64_t>(s.size())) n = static_cast<int64_t>(s.size());
+    return GetCRC32(s.data(), n);
+}
+
+void XorKey(void* data, int64_t count, std::string_view key) {
+    const size_t k = key.size() % 256;
+    if (k == 0) return;
+    auto* p = static_cast<unsigned char*>(data);
+    for (int64_t i = 0; i < count; ++i)
+        p[i] ^= static_cast<unsigned char>(key[static_cast<size_t>(i) % k]);
+}
+
+uint32_t EncryptBuf(void* data, int64_t count, std::string_view key) {
+    const uint32_t crc = GetCRC32(data, count);
+    XorKey(data, count, key);
+    return crc;
+}
+
+bool DecryptBuf(void* data, int64_t count, std::string_view key, uint32_t expected) {
+    XorKey(data, count, key);
+    return GetCRC32(data, count) == expected;
+}
+
+uint32_t EncryptStream(TStream* stream, int64_t count, std::string_view key) {
+    if (!stream || stream->Size() == 0 || count <= 0) return 0xFFFFFFFFu;
+    if (count > stream->Size() - stream->Position()) {
+        // Too short: the read moves the position by what it got and nothing is rewritten.
+        stream->SetPosition(stream->Size());
+        return 0xFFFFFFFFu;
+    }
+    std::vector<unsigned char> buf(static_cast<size_t>(count));
+    if (stream->Read(buf.data(), count) != count) return 0xFFFFFFFFu;
+    stream->Seek(-count);
+    const uint32_t crc = EncryptBuf(buf.data(), count, key);
+    stream->Write(buf.data(), count);
+    return crc;
+}
+
+bool DecryptStream(TStream* stream, int64_t count, std::string_view key, uint32_t expected) {
+    if (!stream || stream->Size() == 0 || count <= 0) return false;
+    if (count > stream->Size() - stream->Position()) {
+        stream->SetPosition(stream->Size());
+        return false;
+    }
+    std::vector<unsigned char> buf(static_cast<size_t>(count));
+    if (stream->Read(buf.data(), count) != count) return false;
+    stream->Seek(-count);
+    if (!DecryptBuf(buf.data(), count, key, expected)) return false;
+    stream->Write(buf.data(), count);
+    return true;
+}
+
+} // namespace wdx

@@ -1,0 +1,74 @@
+#include "book/IntHash.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace wdx {
+
+TIntHash::TIntHash(uint32_t size, void* nullValue, uint8_t ownMode, std::function<void(void*)> destroyObject)
+    : size_(size == 0 ? 1 : size), buckets_(size_, nullptr), nullValue_(nullValue), ownMode_(ownMode),
+      destroyObject_(std::move(destroyObject)) {}
+
+TIntHash::~TIntHash() {
+    TIntHash::Clear();
+}
+
+void TIntHash::Put(uint32_t key, void* value) {
+    THashNode** head = &buckets_[key % size_];
+    THashNode* prev = nullptr;
+    THashNode* node = *head;
+    while (node && node->Key != key) {
+        prev = node;
+        node = node->Next;
+    }
+    if (!node) {
+        if (value == nullValue_) return;
+        auto fresh = std::make_unique<THashNode>(THashNode{key, value, *head});
+        *head = fresh.get();
+        nodes_.push_back(std::move(fresh));
+        ++count_;
+        return;
+    }
+    if (value == nullValue_) {
+        (prev ? prev->Next : *head) = node->Next;
+        auto it =
+            std::find_if(nodes_.begin(), nodes_.end(), [node](const auto& p) { return p.get() == node; });
+        nodes_.erase(it);
+        --count_;
+        return;
+    }
+    node->Value = value;
+}
+
+void* TIntHash::Get(uint32_t key) const {
+    for (THashNode* node = buckets_[key % size_]; node; node = node->Next) {
+        if (node->Key == key) return node->Value;
+    }
+    return nullValue_;
+}
+
+void TIntHash::Release(void* value) noexcept {
+    try {
+        if (ownMode_ == 0) {
+            std::free(value);
+        } else if (ownMode_ == 1 && destroyObject_) {
+            destroyObject_(value);
+        }
+    } catch (...) {
+        // One value that fails to release must not stop the others.
+    }
+}
+
+void TIntHash::Clear() {
+    for (auto& head : buckets_) {
+        while (head) {
+            THashNode* node = head;
+            head = node->Next;
+            Release(node->Value);
+        }
+    }
+    nodes_.clear();
+    count_ = 0;
+}
+
+} // namespace wdx

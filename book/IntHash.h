@@ -1,0 +1,53 @@
+#pragma once
+// Integer-keyed hash map with chained buckets (newest first) and a list of all nodes in
+// insertion order. Values are untyped pointers whose release `Clear` decides by `OwnMode`.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace wdx {
+
+struct THashNode {
+    uint32_t Key = 0;
+    void* Value = nullptr;
+    THashNode* Next = nullptr;
+};
+
+class TIntHash {
+public:
+    // OwnMode 0: values are blocks from std::malloc, released with std::free.
+    // OwnMode 1: values are objects, released with `destroyObject`.
+    // Any other mode: values are not owned.
+    TIntHash(uint32_t size, void* nullValue, uint8_t ownMode,
+             std::function<void(void*)> destroyObject = nullptr);
+    virtual ~TIntHash();
+    TIntHash(const TIntHash&) = delete;
+    TIntHash& operator=(const TIntHash&) = delete;
+
+    // Inserts, replaces in place, or (value == NullValue) deletes without releasing the old value.
+    void Put(uint32_t key, void* value);
+    void* Get(uint32_t key) const;
+    virtual void Clear();
+
+    int32_t Count() const { return count_; }
+    uint32_t Size() const { return size_; }
+    void* NullValue() const { return nullValue_; }
+    uint8_t OwnMode() const { return ownMode_; }
+    // Every node in insertion order.
+    size_t NodeCount() const { return nodes_.size(); }
+    const THashNode& NodeAt(size_t index) const { return *nodes_[index]; }
+
+private:
+    void Release(void* value) noexcept;
+
+    int32_t count_ = 0;
+    uint32_t size_;
+    std::vector<THashNode*> buckets_;
+    void* nullValue_;
+    uint8_t ownMode_;
+    std::function<void(void*)> destroyObject_;
+    std::vector<std::unique_ptr<THashNode>> nodes_;
+};
+
+} // namespace wdx
