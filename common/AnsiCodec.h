@@ -14,13 +14,26 @@ std::string Utf16ToGbk(std::u16string_view utf16);
 
 // True for the first byte of a GBK double-byte character (0x81..0xFE).
 inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// True for a byte that may follow a lead byte (0x40..0x7E, 0x80..0xFE).
+inline bool IsGbkTrailByte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+// Length (1 or 2) of the character starting at byte i: 2 for a lead byte followed by a trail byte.
+// A lead byte without a valid trail counts alone, so ASCII after a broken character is never swallowed.
+inline size_t GbkCharLength(std::string_view s, size_t i) {
+    return i + 1 < s.size() && IsGbkLeadByte(static_cast<unsigned char>(s[i])) &&
+                   IsGbkTrailByte(static_cast<unsigned char>(s[i + 1]))
+               ? 2
+               : 1;
+}
 
 // Lower-cases ASCII letters only; both bytes of every double-byte character stay as they are
 // (GBK trail bytes include 'A'..'Z').
 std::string AnsiLowerCase(std::string_view s);
 
 // Position of needle in haystack at or after byte `from`, or npos. A match that would start on the
-// trail byte of a double-byte character is never reported.
+// trail byte of a double-byte character is never reported. An empty needle is never found, so a
+// caller's "find, skip past, find again" loop always ends.
 size_t AnsiPos(std::string_view haystack, std::string_view needle, size_t from = 0);
 
 } // namespace wdx

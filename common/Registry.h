@@ -7,6 +7,10 @@ namespace wdx {
 
 // Value of `name` under `keyPath`, or `fallback` when key or value is missing.
 // A value stored with the other type raises std::runtime_error, as a mistyped registry value does.
+// An INI file keeps no types, so an integer is any value whose text is a decimal 32-bit number
+// (optional sign, digits only): ReadRegInteger raises for every other text (and for out-of-range
+// numbers); ReadRegString accepts an integer value and returns its decimal text, since "42" written
+// as a string and 42 written as an integer look the same in the file.
 int ReadRegInteger(const QString& keyPath, const QString& name, int fallback);
 QString ReadRegString(const QString& keyPath, const QString& name, const QString& fallback);
 // Creates the key when needed; false when the store cannot be written.
