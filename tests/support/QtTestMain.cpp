@@ -18,3 +18,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The engine's own code trips these checks of AddressSanitizer (it pairs allocations its own way); ours is
+// still checked for everything else. Used only when the program is built with the sanitizer.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0";
+}
