@@ -1,0 +1,100 @@
+#pragma once
+// The content server: parses a book's contents description into a contents model and an item map,
+// and answers every "wdx://reader/…" address with the bytes of its record.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/IntHash.h"
+#include "book/Stream.h"
+#include "book/WDXManage.h"
+
+namespace wdx {
+
+struct TContentNode;
+
+// A contents entry, alias or resource. Fixed size, allocated with std::malloc and owned by the item map.
+struct TContentItem {
+    TContentNode* Node; // none for resources and anchor-less aliases
+    int32_t RecordNo;   // -1 = no data
+    uint8_t Path[256];  // ShortString: lower-case path as written in the contents, anchor included
+    std::string PathText() const { return std::string(reinterpret_cast<const char*>(Path + 1), Path[0]); }
+};
+
+// A node of the contents tree, free of any GUI toolkit; the window mirrors it in its tree control.
+struct TContentNode {
+    std::string Text; // GBK
+    TContentItem* Data = nullptr;
+    TContentNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TContentNode>> Children;
+    int Level() const;
+};
+
+struct TContentLine {
+    std::string Text; // GBK
+    TContentItem* Item;
+};
+
+// What LoadContents fills: the tree, the sorted index and the resource list. Lines point at items; they own
+// none.
+struct TContentsModel {
+    std::vector<std::unique_ptr<TContentNode>> Roots;
+    std::vector<TContentLine> Index;     // kept sorted by text
+    std::vector<TContentLine> Resources; // non-page resources in contents order
+    void Clear();
+    // Every node in tree order (depth first).
+    std::vector<TContentNode*> NodesInOrder() const;
+};
+
+class Tdm_wdxServer {
+public:
+    static constexpr const char* kBaseURL = "wdx://reader/";
+    static constexpr const char* kNotFoundPage = "<HTML><HEAD></HEAD><BODY><!--NODOC--></BODY><HTML>";
+
+    Tdm_wdxServer();
+    ~Tdm_wdxServer();
+    Tdm_wdxServer(const Tdm_wdxServer&) = delete;
+    Tdm_wdxServer& operator=(const Tdm_wdxServer&) = delete;
+
+    static std::string GetBaseURL() { return kBaseURL; }
+
+    // Takes the newly opened book and gives it a fresh item map (200000 buckets, items freed with the map).
+    void SetBook(std::unique_ptr<TWDXManage> book);
+    // Drops the book and its items (the old map goes first).
+    void CloseBook();
+    TWDXManage* Book() const { return Book_.get(); }
+    TIntHash* Items() const { return Items_.get(); }
+
+    void LoadContents(const std::string& text, TContentsModel& model);
+    TContentItem* FindItem(const std::string& path) const;
+    // Writes the response body for an address; never fails.
+    void OnContent(const std::string& address, TStream& output);
+    std::string CommentURL() const;
+
+    // Asked before every 10th contents line so the window can process its events.
+    std::function<void()> OnProcessMessages;
+    // Told of every served item that has a contents node (the window selects that node).
+    std::function<void(TContentItem*)> OnNodeServed;
+    // Host of the comment server; the window sets it from its settings.
+    std::string CommentHost;
+
+private:
+    TContentItem* NewItem(TContentNode* node, int32_t recordNo, const std::string& path);
+    void PutItem(uint32_t key, TContentItem* item);
+    void AddAlias(const std::string& path, const std::string& numberText);
+    void ResetItems();
+
+    std::unique_ptr<TIntHash> Items_;
+    std::unique_ptr<TWDXManage> Book_;
+    // Items that a later resource line displaced from the map; nodes or lines may still point at them.
+    std::vector<void*> displaced_;
+};
+
+// True when key (already lower-cased) occurs in the lower-cased record; then *found is the first item
+// in insertion order with this record number and a contents node (or none).
+bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,
+                      const std::string& data, TContentItem** found);
+
+} // namespace wdx
