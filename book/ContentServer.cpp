@@ -116,9 +116,27 @@ std::vector<TContentNode*> TContentsModel::NodesInOrder() const {
     return out;
 }
 
-Tdm_wdxServer::Tdm_wdxServer() = default;
+namespace {
+// The server whose callbacks the registration object currently holds.
+Tdm_wdxServer* g_registeredServer = nullptr;
+} // namespace
+
+Tdm_wdxServer::Tdm_wdxServer(TDynPtl* registration) : registration_(registration) {
+    if (!registration_) return;
+    registration_->SetProtocol("wdx");
+    registration_->OnAccept = [](const std::string&, bool& accepted) { accepted = true; };
+    registration_->OnGetContent = [this](const std::string& address, TStream& out) { OnContent(address, out); };
+    registration_->SetActive(true);
+    g_registeredServer = this;
+}
 
 Tdm_wdxServer::~Tdm_wdxServer() {
+    // Requests must never reach a server that is gone.
+    if (registration_ && g_registeredServer == this) {
+        registration_->OnAccept = nullptr;
+        registration_->OnGetContent = nullptr;
+        g_registeredServer = nullptr;
+    }
     CloseBook();
 }
 

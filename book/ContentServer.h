@@ -10,6 +10,7 @@
 #include "book/IntHash.h"
 #include "book/Stream.h"
 #include "book/WDXManage.h"
+#include "book/WDXNs.h"
 
 namespace wdx {
 
@@ -53,7 +54,8 @@ public:
     static constexpr const char* kBaseURL = "wdx://reader/";
     static constexpr const char* kNotFoundPage = "<HTML><HEAD></HEAD><BODY><!--NODOC--></BODY><HTML>";
 
-    Tdm_wdxServer();
+    // Registers the "wdx" scheme on the registration object (none: not registered) and answers its requests.
+    explicit Tdm_wdxServer(TDynPtl* registration = &DynPtl());
     ~Tdm_wdxServer();
     Tdm_wdxServer(const Tdm_wdxServer&) = delete;
     Tdm_wdxServer& operator=(const Tdm_wdxServer&) = delete;
@@ -86,6 +88,7 @@ private:
     void AddAlias(const std::string& path, const std::string& numberText);
     void ResetItems();
 
+    TDynPtl* registration_;
     std::unique_ptr<TIntHash> Items_;
     std::unique_ptr<TWDXManage> Book_;
     // Items that a later resource line displaced from the map; nodes or lines may still point at them.

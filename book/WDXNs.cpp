@@ -26,6 +26,12 @@ void TDynPtl::SetActive(bool active) {
     Active_ = active;
 }
 
+void TDynPtl::SetRegistry(IProtocolRegistry* registry) {
+    registry_ = registry;
+    // Activated before the platform was ready: install now.
+    if (registry_ && Active_) registry_->RegisterNameSpace(Protocol_);
+}
+
 bool TDynPtl::CanHandle(const std::string& address) const {
     if (!OnAccept) return false;
     bool accepted = false;

@@ -42,7 +42,7 @@ public:
     bool Active() const { return Active_; }
     void SetActive(bool active);
     // Where registration goes; without one, activation only records the state.
-    void SetRegistry(IProtocolRegistry* registry) { registry_ = registry; }
+    void SetRegistry(IProtocolRegistry* registry);
 
     bool CanHandle(const std::string& address) const;
     std::unique_ptr<TMemoryStream> GetContent(const std::string& address) const;

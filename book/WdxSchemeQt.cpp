@@ -1,8 +1,45 @@
 #include "book/WdxSchemeQt.h"
 
+#include "book/ContentType.h"
+#include "book/WDXNs.h"
+
+#include <QBuffer>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <memory>
 
 namespace wdx {
+
+namespace {
+
+class TQtProtocolRegistry : public IProtocolRegistry {
+public:
+    explicit TQtProtocolRegistry(QWebEngineProfile* profile) : profile_(profile) {}
+    void RegisterNameSpace(const std::string& protocol) override {
+        if (handler_) return;
+        handler_ = std::make_unique<TWdxSchemeHandler>();
+        profile_->installUrlSchemeHandler(QByteArray::fromStdString(protocol), handler_.get());
+    }
+    void UnregisterNameSpace(const std::string&) override {
+        if (!handler_) return;
+        profile_->removeUrlSchemeHandler(handler_.get());
+        handler_.reset();
+    }
+
+private:
+    QWebEngineProfile* profile_;
+    std::unique_ptr<TWdxSchemeHandler> handler_;
+};
+
+// Collects nothing: the body is read out of the protocol object after Start.
+class TNullSink : public IProtocolSink {
+public:
+    void ReportData(uint32_t, uint32_t, uint32_t) override {}
+    void ReportResult(int32_t, uint32_t, const std::string&) override {}
+};
+
+} // namespace
 
 void RegisterWdxUrlScheme() {
     static bool done = false;
@@ -14,6 +51,34 @@ void RegisterWdxUrlScheme() {
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
                     QWebEngineUrlScheme::ContentSecurityPolicyIgnored | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
+    static std::unique_ptr<TQtProtocolRegistry> registry;
+    if (registry) return;
+    registry = std::make_unique<TQtProtocolRegistry>(profile ? profile : QWebEngineProfile::defaultProfile());
+    DynPtl().SetRegistry(registry.get());
+}
+
+void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    // The address arrives percent-encoded; the content server decodes it.
+    const std::string address = job->requestUrl().toEncoded().toStdString();
+    TNullSink sink;
+    TWDXNS protocol;
+    if (protocol.Start(address, &sink) != S_OK_) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    QByteArray body;
+    body.resize(static_cast<qsizetype>(protocol.Size()));
+    uint32_t got = 0;
+    protocol.Read(body.data(), protocol.Size(), got);
+    body.resize(static_cast<qsizetype>(got));
+    protocol.Terminate();
+    const std::string type = ContentTypeFor(job->requestUrl().path().toStdString(), body.toStdString());
+    auto* buffer = new QBuffer(job); // owned by the job, which outlives the reply
+    buffer->setData(body);
+    job->reply(QByteArray::fromStdString(type), buffer);
 }
 
 } // namespace wdx

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     wdx::RegisterWdxUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    wdx::InstallWdxSchemeRegistry();
     return RUN_ALL_TESTS();
 }
 
