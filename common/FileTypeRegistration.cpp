@@ -1,0 +1,215 @@
+#include "common/FileTypeRegistration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QXmlStreamWriter>
+
+#include <stdexcept>
+
+#include "common/AppPaths.h"
+#include "common/DebugLog.h"
+
+namespace wdx {
+
+namespace {
+
+const QString kSchemeHandlerType = QStringLiteral("x-scheme-handler/wdx");
+
+// ".wdx" -> "wdx"; anything that could not be a glob and a MIME sub-type is refused.
+QString ExtensionName(const QString& extension) {
+    QString name = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+    name = name.toLower();
+    static const QRegularExpression valid(QStringLiteral("^[a-z0-9_+-]+$"));
+    if (!valid.match(name).hasMatch())
+        throw std::runtime_error("RegisterFileType: invalid extension \"" + extension.toStdString() + "\"");
+    return name;
+}
+
+QString MimeTypeName(const QString& extension) {
+    return QStringLiteral("application/x-") + ExtensionName(extension);
+}
+
+// A string value of a desktop entry: backslash and control characters escaped.
+QString DesktopValue(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else
+            out += c;
+    }
+    if (out.startsWith(QLatin1Char(' '))) out.replace(0, 1, QStringLiteral("\\s"));
+    return out;
+}
+
+void WriteWhole(const QString& path, const QByteArray& data) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw std::runtime_error("RegisterFileType: cannot create the folder of " + path.toStdString());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw std::runtime_error("RegisterFileType: cannot write " + path.toStdString() + ": " +
+                                 file.errorString().toStdString());
+}
+
+QByteArray MimePackage(const QString& extension, const QString& description) {
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeDefaultNamespace(QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
+    writer.writeStartElement(QStringLiteral("mime-info"));
+    writer.writeStartElement(QStringLiteral("mime-type"));
+    writer.writeAttribute(QStringLiteral("type"), MimeTypeName(extension));
+    writer.writeTextElement(QStringLiteral("comment"), description);
+    writer.writeEmptyElement(QStringLiteral("glob"));
+    writer.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + ExtensionName(extension));
+    writer.writeEndElement();
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+QByteArray DesktopEntry(const QString& extension, const QString& className, const QString& description,
+                        const QString& programPath) {
+    QString entry;
+    entry += QStringLiteral("[Desktop Entry]\n");
+    entry += QStringLiteral("Type=Application\n");
+    entry += QStringLiteral("Version=1.0\n");
+    entry += QStringLiteral("Name=WDXReader3\n");
+    entry += QStringLiteral("GenericName=") + DesktopValue(className) + QLatin1Char('\n');
+    entry += QStringLiteral("Comment=") + DesktopValue(description) + QLatin1Char('\n');
+    entry += QStringLiteral("Exec=") + DesktopExecLine(programPath) + QLatin1Char('\n');
+    entry += QStringLiteral("Terminal=false\n");
+    entry += QStringLiteral("Categories=Office;Viewer;\n");
+    entry += QStringLiteral("MimeType=") + MimeTypeName(extension) + QLatin1Char(';') + kSchemeHandlerType +
+             QStringLiteral(";\n");
+    return entry.toUtf8();
+}
+
+// Runs one database tool on `folder`; true when it ran to its end.
+bool RunTool(const QString& tool, const QString& folder) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return false;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({folder});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        DebugLog("RegisterFileType", ("cannot start " + program).toStdString());
+        return false;
+    }
+    // A tool that hangs must not keep the program from starting.
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        DebugLog("RegisterFileType", (program + " did not finish").toStdString());
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        DebugLog("RegisterFileType", (program + " failed on " + folder).toStdString());
+    return true;
+}
+
+bool RefreshDatabases() {
+    const QString dataHome = XdgDataHome();
+    bool ran = false;
+    if (QDir(dataHome + QStringLiteral("/mime")).exists())
+        ran |= RunTool(QStringLiteral("update-mime-database"), dataHome + QStringLiteral("/mime"));
+    if (QDir(dataHome + QStringLiteral("/applications")).exists())
+        ran |= RunTool(QStringLiteral("update-desktop-database"), dataHome + QStringLiteral("/applications"));
+    return ran;
+}
+
+} // namespace
+
+QString DesktopEntryPath() {
+    return XdgDataHome() + QStringLiteral("/applications/wdxreader3.desktop");
+}
+
+QString MimePackagePath(const QString& extension) {
+    return XdgDataHome() + QStringLiteral("/mime/packages/wdxreader3-") + ExtensionName(extension) +
+           QStringLiteral(".xml");
+}
+
+QString DesktopExecLine(const QString& programPath) {
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : programPath) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            throw std::runtime_error("RegisterFileType: control character in the program path");
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // The string-value escapes are undone before the quoting rule, so every backslash is written twice;
+    // "%" would start a field code.
+    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    return quoted + QStringLiteral(" %f");
+}
+
+bool RegisterFileType(const QString& extension, const QString& className, const QString& description,
+                      bool notify, int iconIndex, const QString& programPath) {
+    Q_UNUSED(iconIndex);
+    const QString package = MimePackagePath(extension);
+    const bool existed = QFileInfo::exists(package);
+    const QByteArray entry = DesktopEntry(extension, className, description, programPath);
+    WriteWhole(package, MimePackage(extension, description));
+    WriteWhole(DesktopEntryPath(), entry);
+    if (existed || !notify) return false;
+    return RefreshDatabases();
+}
+
+bool UnregisterFileType(const QString& extension) {
+    bool removed = false;
+    for (const QString& path : {MimePackagePath(extension), DesktopEntryPath()})
+        if (QFileInfo::exists(path)) removed |= QFile::remove(path);
+    if (removed) RefreshDatabases();
+    return removed;
+}
+
+ServerSwitch FindServerSwitch(const QStringList& arguments) {
+    bool reg = false;
+    bool unreg = false;
+    for (const QString& argument : arguments) {
+        if (argument.size() < 2) continue;
+        if (argument[0] != QLatin1Char('/') && argument[0] != QLatin1Char('-')) continue;
+        if (QFileInfo(argument).isFile()) continue;
+        const QString name = argument.mid(1);
+        if (name.compare(QStringLiteral("REGSERVER"), Qt::CaseInsensitive) == 0) reg = true;
+        if (name.compare(QStringLiteral("UNREGSERVER"), Qt::CaseInsensitive) == 0) unreg = true;
+    }
+    if (reg) return ServerSwitch::RegServer;
+    if (unreg) return ServerSwitch::UnregServer;
+    return ServerSwitch::None;
+}
+
+bool HandleServerSwitches(const QStringList& arguments, const QString& programPath) {
+    const ServerSwitch found = FindServerSwitch(arguments);
+    if (found == ServerSwitch::None) return false;
+    try {
+        if (found == ServerSwitch::RegServer)
+            RegisterFileType(QString::fromLatin1(kBookExtension), QString::fromLatin1(kBookClassName),
+                             QString::fromLatin1(kBookTypeDescription), true, 0, programPath);
+        else
+            UnregisterFileType(QString::fromLatin1(kBookExtension));
+    } catch (const std::exception& e) {
+        DebugLog("HandleServerSwitches", e.what());
+    }
+    return true;
+}
+
+} // namespace wdx

@@ -1,0 +1,57 @@
+#include "common/NavForm.h"
+
+#include <QAction>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace wdx {
+
+namespace {
+constexpr int kWidth = 147;
+constexpr int kHeight = 65;
+} // namespace
+
+Tfm_NavForm::Tfm_NavForm(QAction* navHome, QAction* navNext, QAction* navPrev, QWidget* parent)
+    : Tfm_BaseForm(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("fm_NavForm"));
+    resize(kWidth, kHeight);
+    tlb_Nav = new QToolBar(this);
+    tlb_Nav->setObjectName(QStringLiteral("tlb_Nav"));
+    tlb_Nav->setMovable(false);
+    tlb_Nav->setFloatable(false);
+    tlb_Nav->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tlb_Nav->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, tlb_Nav);
+    if (navHome) tlb_Nav->addAction(navHome);
+    tlb_Nav->addSeparator();
+    if (navNext) tlb_Nav->addAction(navNext);
+    if (navPrev) tlb_Nav->addAction(navPrev);
+    for (QAction* action : tlb_Nav->actions())
+        if (QWidget* button = tlb_Nav->widgetForAction(action); button && !action->isSeparator())
+            button->setFixedSize(43, 35);
+    FormCreate();
+}
+
+void Tfm_NavForm::FormCreate() {
+    Tfm_BaseForm::FormCreate();
+    setWindowTitle(QStringLiteral("导航条"));
+}
+
+void Tfm_NavForm::PlaceBeside(const QWidget* mainWindow, int toolBarsHeight) {
+    if (!mainWindow) return;
+    // move() places the outer frame of a top-level window.
+    const QRect main = mainWindow->frameGeometry();
+    move(main.left() + main.width() - frameGeometry().width(), mainWindow->geometry().top() + toolBarsHeight);
+}
+
+void Tfm_NavForm::ShowBeside(const QWidget* mainWindow, int toolBarsHeight, int colour) {
+    SetColor(colour);
+    PlaceBeside(mainWindow, toolBarsHeight);
+    show();
+    // Once shown, the frame's size is known: place it again so that the frame's edge is the one aligned.
+    PlaceBeside(mainWindow, toolBarsHeight);
+    raise();
+}
+
+} // namespace wdx
