@@ -4,6 +4,8 @@
 #include "book/WDXNs.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -23,12 +25,12 @@ public:
     }
     void UnregisterNameSpace(const std::string&) override {
         if (!handler_) return;
-        profile_->removeUrlSchemeHandler(handler_.get());
+        if (profile_) profile_->removeUrlSchemeHandler(handler_.get());
         handler_.reset();
     }
 
 private:
-    QWebEngineProfile* profile_;
+    QPointer<QWebEngineProfile> profile_;
     std::unique_ptr<TWdxSchemeHandler> handler_;
 };
 
@@ -58,6 +60,9 @@ void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
     if (registry) return;
     registry = std::make_unique<TQtProtocolRegistry>(profile ? profile : QWebEngineProfile::defaultProfile());
     DynPtl().SetRegistry(registry.get());
+    // The engine goes with the application object; the registration object lives on until exit and
+    // must not reach into it then.
+    qAddPostRoutine([] { DynPtl().SetRegistry(nullptr); });
 }
 
 void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
