@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <mutex>
@@ -338,6 +339,11 @@ int Tfm_BaseForm::ShowModal() {
     if (isVisible()) hide();
     setWindowModality(previous);
     return FModalResult;
+}
+
+void Tfm_BaseForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) FormShow();
 }
 
 void Tfm_BaseForm::closeEvent(QCloseEvent* event) {

@@ -99,6 +99,8 @@ public:
 
     // Colour to kDefaultFormColor; every TPageControl child with Tag 0 gets the tab painter.
     virtual void FormCreate();
+    // Runs each time the form is shown (from showEvent); the base version does nothing.
+    virtual void FormShow() {}
 
     int Color() const { return FColor; }
     // Applies the colour through the palette (window background and owner-drawn tabs).
@@ -137,6 +139,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int FColor = clBtnFace;

@@ -25,6 +25,23 @@ struct MainWindowPart {
     }
 };
 
+class ShowCounter : public Tfm_BaseForm {
+public:
+    int shows = 0;
+    void FormShow() override { ++shows; }
+};
+
+TEST(BaseFormEvents, FormShowRunsEachTimeTheFormIsShown) {
+    ShowCounter form;
+    form.FormCreate();
+    EXPECT_EQ(form.shows, 0);
+    form.show();
+    EXPECT_EQ(form.shows, 1);
+    form.close();
+    form.show();
+    EXPECT_EQ(form.shows, 2);
+}
+
 TEST(NavForm, BuiltWithTheMainWindowsActions) {
     MainWindowPart main;
     Tfm_NavForm nav(main.home, main.next, main.prev, &main.window);
