@@ -1,6 +1,7 @@
 #include "app/WdxTool.h"
 
 #include "book/BookWriter.h"
+#include "book/ContentServer.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 
@@ -26,7 +27,12 @@ const char* const kUsage =
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
-    "  wdx records BOOK [--password P]\n";
+    "  wdx records BOOK [--password P]\n"
+    "  wdx ls BOOK [--password P]\n"
+    "  wdx index BOOK [--password P]\n"
+    "  wdx res BOOK [--password P]\n"
+    "  wdx get BOOK ADDRESS [--password P]\n"
+    "  wdx search BOOK KEY [--password P]\n";
 
 struct Args {
     std::vector<std::string> positional;
@@ -337,6 +343,51 @@ bool ParseRecordNumber(const std::string& s, int32_t& n) {
     }
 }
 
+std::string ItemText(const TContentItem* item) {
+    return item ? std::to_string(item->RecordNo) + "\t" + GbkToUtf8(item->PathText()) : std::string("-\t");
+}
+
+// Commands that look at the book through the content server.
+int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, std::ostream& err) {
+    auto book = std::make_unique<TWDXManage>(a.positional[0]);
+    if (!OpenBook(*book, a, err)) return 1;
+    std::string contents;
+    if (!book->ReadDataByString(1, contents)) {
+        err << "文件目录已损坏.\n";
+        return 1;
+    }
+    Tdm_wdxServer server(nullptr);
+    server.SetBook(std::move(book));
+    TContentsModel model;
+    server.LoadContents(contents, model);
+    if (cmd == "ls") {
+        for (const TContentNode* n : model.NodesInOrder())
+            out << std::string(2 * static_cast<size_t>(n->Level()), ' ') << GbkToUtf8(n->Text) << "\t"
+                << ItemText(n->Data) << "\n";
+    } else if (cmd == "index") {
+        for (const auto& line : model.Index)
+            out << GbkToUtf8(line.Text) << "\t" << ItemText(line.Item) << "\n";
+    } else if (cmd == "res") {
+        for (const auto& line : model.Resources)
+            out << GbkToUtf8(line.Text) << "\t" << line.Item->RecordNo << "\n";
+    } else if (cmd == "get") {
+        TMemoryStream body;
+        // Addresses typed on the terminal are UTF-8; book paths are GBK, as the window sends them.
+        server.OnContent(TerminalToBook(a.positional[1]), body);
+        out.write(body.Data().data(), static_cast<std::streamsize>(body.Size()));
+    } else {
+        std::string key = AnsiLowerCase(TerminalToBook(a.positional[1]));
+        key.erase(0, key.find_first_not_of(" \t\r\n"));
+        key.erase(key.find_last_not_of(" \t\r\n") + 1);
+        server.Book()->EnumRecords([&](TWDXManage&, bool&, const std::string& data, int32_t n) {
+            TContentItem* found = nullptr;
+            if (FullSearchRecord(*server.Items(), key, n, data, &found) && found)
+                out << n << "\t" << GbkToUtf8(found->Node->Text) << "\n";
+        });
+    }
+    return out ? 0 : 1;
+}
+
 } // namespace
 
 int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -351,7 +402,9 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     if (cmd == "pack") return Pack(a, out, err);
-    static const std::map<std::string, size_t> kArity = {{"info", 1}, {"cat", 2}, {"records", 1}};
+    static const std::map<std::string, size_t> kArity = {{"info", 1}, {"cat", 2},   {"records", 1},
+                                                         {"ls", 1},   {"index", 1}, {"res", 1},
+                                                         {"get", 2},  {"search", 2}};
     auto arity = kArity.find(cmd);
     if (arity == kArity.end() || a.positional.size() != arity->second) {
         err << kUsage;
@@ -362,6 +415,8 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         err << kUsage;
         return 2;
     }
+    if (cmd == "ls" || cmd == "index" || cmd == "res" || cmd == "get" || cmd == "search")
+        return ContentsCommand(cmd, a, out, err);
     TWDXManage book(a.positional[0]);
     if (!OpenBook(book, a, err)) return 1;
     if (cmd == "info") return Info(book, out);

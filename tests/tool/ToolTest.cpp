@@ -133,3 +133,36 @@ TEST(WdxTool, ReadyContentsDescriptionGetsTheRecordNumbers) {
         << toc.out;
     EXPECT_NE(toc.out.find("<res value=\"img\\a.gif\" id=\"4\">"), std::string::npos);
 }
+
+TEST(WdxTool, ContentsCommands) {
+    TempDir dir;
+    MakeSite(dir);
+    dir.Write("site/z.htm", Utf8ToGbk("<title>Zeta</title><p>Hello 正文内容 again</p>"));
+    const std::string book = dir.File("s.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book, "--password", "pw"}).status, 0);
+    // Root files first (index.htm 2, z.htm 3), then css (4), img (5), 章节 (6).
+    auto r = Wdx({"ls", book, "--password", "pw"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "第一章 开始\t2\tindex.htm\n"
+                     "Zeta\t3\tz.htm\n"
+                     "章节\t-\t\n"
+                     "  two\t6\t章节\\two.html\n");
+    r = Wdx({"index", book, "--password", "pw"});
+    EXPECT_EQ(r.out, "two\t6\t章节\\two.html\nZeta\t3\tz.htm\n第一章 开始\t2\tindex.htm\n");
+    r = Wdx({"res", book, "--password", "pw"});
+    EXPECT_EQ(r.out, "css\\style.css\t4\nimg\\a.gif\t5\n");
+    r = Wdx({"get", book, "wdx://reader/Z.htm", "--password", "pw"});
+    EXPECT_EQ(r.out, Utf8ToGbk("<HTML><title>Zeta</title><p>Hello 正文内容 again</p>"));
+    r = Wdx({"get", book, "wdx://reader/%E7%AB%A0%E8%8A%82/two.html", "--password", "pw"});
+    EXPECT_EQ(r.out, Utf8ToGbk("<HTML><html><body>第二页</body></html>"));
+    r = Wdx({"get", book, "wdx://reader/none.htm", "--password", "pw"});
+    EXPECT_EQ(r.out, "<HTML><HEAD></HEAD><BODY><!--NODOC--></BODY><HTML>");
+    // Full-text search: raw record bytes, case-insensitive, one line per record, only records with a node.
+    r = Wdx({"search", book, " 正文内容 ", "--password", "pw"});
+    EXPECT_EQ(r.out, "2\t第一章 开始\n3\tZeta\n");
+    r = Wdx({"search", book, "HELLO", "--password", "pw"});
+    EXPECT_EQ(r.out, "3\tZeta\n");
+    r = Wdx({"search", book, "color: red", "--password", "pw"});
+    EXPECT_EQ(r.out, ""); // only the style sheet holds it, and it has no contents node
+    EXPECT_EQ(Wdx({"ls", book}).status, 1);
+}
