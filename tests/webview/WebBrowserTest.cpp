@@ -1,0 +1,189 @@
+// The browser against the real engine: navigation events, the reader's link schemes, new windows, titles.
+#include "WebTestSupport.h"
+
+#include "webview/WebDocument.h"
+
+#include <QPrinter>
+#include <QWebEngineHistory>
+
+#include <vector>
+
+namespace wdx::test {
+namespace {
+
+const char kPlainPage[] = "<html><head><meta charset='utf-8'></head><body><p>plain</p></body></html>";
+
+TEST_F(BrowserTest, EmptyBrowserHasNoDocument) {
+    EXPECT_FALSE(browser->HasDocument());
+    EXPECT_EQ(browser->LocationURL(), "");
+    EXPECT_EQ(WebDocumentURL(*browser), "about:blank");
+}
+
+TEST_F(BrowserTest, BeforeNavigateSeesNavigationsAndCancelStopsThem) {
+    const std::string a = LoadPage("a.html", kPlainPage);
+    const std::string b = dir.Write("b.html", kPlainPage);
+    const std::string c = dir.Write("c.html", kPlainPage);
+    std::vector<std::string> asked, completed;
+    browser->OnBeforeNavigate = [&](TBrowser&, const std::string& address, bool& cancel) {
+        asked.push_back(address);
+        cancel = address.find("b.html") != std::string::npos;
+    };
+    browser->OnDocumentComplete = [&](TBrowser&, const std::string& address) {
+        completed.push_back(address);
+    };
+
+    browser->Navigate(FileUrl(b));
+    ASSERT_TRUE(WaitUntil([&] { return !asked.empty(); }));
+    browser->Navigate(FileUrl(c));
+    ASSERT_TRUE(WaitUntil([&] { return !completed.empty(); }));
+    EXPECT_EQ(completed, std::vector<std::string>{FileUrl(c)});
+    EXPECT_EQ(asked, (std::vector<std::string>{FileUrl(b), FileUrl(c)}));
+    EXPECT_EQ(browser->LocationURL(), FileUrl(c));
+    EXPECT_EQ(WebDocumentURL(*browser), FileUrl(c));
+    EXPECT_FALSE(browser->Busy());
+
+    // Back returns to the first page: the cancelled one never entered the history.
+    completed.clear();
+    browser->GoBack();
+    ASSERT_TRUE(WaitUntil([&] { return !completed.empty(); }));
+    EXPECT_EQ(browser->LocationURL(), FileUrl(a));
+}
+
+// A page of the reader's own links, each a block 40 pixels high from the top.
+const char kLinkPage[] = R"HTML(<html><head><meta charset="utf-8"><style>
+body { margin: 0 } a { display: block; height: 40px; margin: 0 }
+</style></head><body>
+<a href="clear:(url)">clear</a>
+<a href="open://|/tmp/书 目/读本.wdx|">open</a>
+<a href="commnet://|/home/u/b.wdx|">comment</a>
+<a href="open:(help)">help</a>
+</body></html>)HTML";
+
+TEST_F(BrowserTest, ClickOnReaderLinkSchemesReachesBeforeNavigateAsWritten) {
+    LoadPage("links.html", kLinkPage);
+    std::vector<std::string> asked;
+    browser->OnBeforeNavigate = [&](TBrowser&, const std::string& address, bool& cancel) {
+        asked.push_back(address);
+        cancel = true;
+    };
+    const std::vector<std::string> expected{"clear:(url)", Gbk("open://|/tmp/书 目/读本.wdx|"),
+                                            "commnet://|/home/u/b.wdx|", "open:(help)"};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        Click(QPoint(20, 20 + 40 * static_cast<int>(i)));
+        ASSERT_TRUE(WaitUntil([&] { return asked.size() > i; })) << expected[i];
+        EXPECT_EQ(asked[i], expected[i]);
+    }
+    // Cancelled: the page is still there and nothing else was asked.
+    EXPECT_EQ(Js("document.querySelectorAll('a').length").toInt(), 4);
+    EXPECT_EQ(asked.size(), expected.size());
+}
+
+TEST_F(BrowserTest, ProgrammaticNavigationToReaderSchemeAsksBeforeNavigate) {
+    LoadPage("a.html", kPlainPage);
+    std::vector<std::string> asked;
+    browser->OnBeforeNavigate = [&](TBrowser&, const std::string& address, bool& cancel) {
+        asked.push_back(address);
+        cancel = true;
+    };
+    browser->Navigate("clear:(wdx)");
+    browser->Navigate("open://|/tmp/x.wdx|");
+    EXPECT_EQ(asked, (std::vector<std::string>{"clear:(wdx)", "open://|/tmp/x.wdx|"}));
+}
+
+TEST_F(BrowserTest, NewWindowOpensInTheBrowserTheHandlerReturns) {
+    dir.Write("target.html", kPlainPage);
+    LoadPage("opener.html", R"HTML(<html><body style="margin:0">
+<a href="target.html" target="_blank" style="display:block;height:50px">new</a></body></html>)HTML");
+    std::unique_ptr<TWebBrowser> opened;
+    std::string openedAddress;
+    int requests = 0;
+    browser->OnNewWindow = [&](TBrowser&) -> TBrowser* {
+        ++requests;
+        opened = std::make_unique<TWebBrowser>();
+        opened->OnDocumentComplete = [&](TBrowser&, const std::string& address) { openedAddress = address; };
+        return opened.get();
+    };
+    Click(QPoint(20, 20));
+    ASSERT_TRUE(WaitUntil([&] { return !openedAddress.empty(); }));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(openedAddress, FileUrl(dir.File("target.html")));
+    EXPECT_EQ(browser->LocationURL(), FileUrl(dir.File("opener.html"))); // the opener stays
+}
+
+TEST_F(BrowserTest, TitleChangeGivesTheTitleOrTheAddress) {
+    std::vector<std::string> titles;
+    browser->OnTitleChange = [&](TBrowser&, const std::string& title) { titles.push_back(title); };
+    LoadPage("t.html",
+             "<html><head><meta charset='utf-8'><title>Hello 世界</title></head><body>x</body></html>");
+    ASSERT_TRUE(WaitUntil([&] { return !titles.empty() && titles.back() == Gbk("Hello 世界"); }));
+    EXPECT_EQ(browser->Title(), Gbk("Hello 世界"));
+
+    const std::string untitled = LoadPage("untitled.html", kPlainPage);
+    ASSERT_TRUE(WaitUntil([&] { return titles.back() == FileUrl(untitled); }));
+    EXPECT_EQ(browser->Title(), "");
+
+    // A script that sets the title is reported too.
+    Js("document.title = 'later'");
+    ASSERT_TRUE(WaitUntil([&] { return titles.back() == "later"; }));
+}
+
+TEST_F(BrowserTest, DocumentCompleteReadsTheNewTitle) {
+    std::string seenTitle = "unset";
+    browser->OnDocumentComplete = [&](TBrowser& b, const std::string&) { seenTitle = b.Title(); };
+    LoadPage("t.html", "<html><head><title>T1</title></head><body></body></html>");
+    ASSERT_TRUE(WaitUntil([&] { return seenTitle != "unset"; }));
+    EXPECT_EQ(seenTitle, "T1");
+}
+
+TEST_F(BrowserTest, StatusTextFollowsTheHoveredLink) {
+    LoadPage("h.html", R"HTML(<html><body style="margin:0">
+<a href="http://127.0.0.1:9/x.html" style="display:block;height:50px">link</a><p style="height:300px">x</p></body></html>)HTML");
+    std::vector<std::string> texts;
+    browser->OnStatusTextChange = [&](TBrowser&, const std::string& text) { texts.push_back(text); };
+    QWidget* widget = browser->focusProxy();
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), QPointF(widget->mapToGlobal(QPoint(20, 20))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+    ASSERT_TRUE(WaitUntil([&] { return !texts.empty(); }));
+    EXPECT_EQ(texts.back(), "http://127.0.0.1:9/x.html");
+}
+
+TEST_F(BrowserTest, NoCacheNavigationToTheSamePageFetchesItAgain) {
+    const std::string path = LoadPage("v.html", "<html><body><p id=v>one</p></body></html>");
+    dir.Write("v.html", "<html><body><p id=v>two</p></body></html>");
+    ASSERT_TRUE(LoadAndWait(*browser, FileUrl(path))); // a plain navigation, as the window sends it
+    browser->Navigate(FileUrl(path), navNoReadFromCache | navNoWriteToCache);
+    QStringList seen;
+    const bool fetched = WaitUntil([&] {
+        seen
+            << Js("document.getElementById('v') ? document.getElementById('v').textContent : '-'").toString();
+        return seen.back() == "two";
+    });
+    EXPECT_TRUE(fetched) << seen.join(",").toStdString();
+}
+
+TEST_F(BrowserTest, PrintsThePageIntoAPdf) {
+    LoadPage("p.html", "<html><body><h1>Print me</h1></body></html>");
+    const std::string pdf = dir.File("out.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(browser->PrintTo(printer));
+    EXPECT_EQ(ReadFile(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(BrowserTest, SavesThePageAsOneFile) {
+    LoadPage("s.html", "<html><head><title>S</title></head><body><p>saved text</p></body></html>");
+    const std::string target = dir.File("saved.mht");
+    ASSERT_TRUE(browser->SavePageTo(QString::fromStdString(target)));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(target).find("saved text") != std::string::npos; }));
+}
+
+TEST_F(BrowserTest, SilentSuppressesScriptDialogs) {
+    LoadPage("a.html", kPlainPage);
+    browser->SetSilent(true);
+    EXPECT_EQ(Js("confirm('sure?')").toBool(), false); // answered at once, no dialog waits
+}
+
+} // namespace
+} // namespace wdx::test

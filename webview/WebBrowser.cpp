@@ -1,0 +1,637 @@
+#include "webview/WebBrowser.h"
+
+#include "common/DebugLog.h"
+#include "webview/GbkText.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
+
+namespace wdx {
+
+namespace {
+
+// Carries a clicked link's text, exactly as the page wrote it, from the program's script world to the
+// before-navigate event.
+const QString kLinkScheme = QStringLiteral("wdx-link");
+const QString kLinkScriptName = QStringLiteral("wdx-link-hook");
+const QString kHostScriptName = QStringLiteral("wdx-host-style");
+
+// Runs in the program's world of every frame: left clicks on links to schemes the engine does not load
+// become a navigation to "wdx-link:" + the link's text. The click is still a user gesture, so the engine
+// lets the navigation through to the page's request handler. Page handlers of the click still run.
+// Run again on a written document (document.open() removes the window's listeners); adding the same
+// function twice adds it once.
+const char kLinkHookScript[] = R"JS(
+(function () {
+  var engine = /^(https?|file|ftp|data|about|blob|javascript|wdx|wdx-link|view-source|qrc|chrome|filesystem|wss?):/i;
+  window.__wdxLinkHandler = window.__wdxLinkHandler || function (ev) {
+    if (ev.button !== 0 || !ev.target || !ev.target.closest) return;
+    var a = ev.target.closest('a[href], area[href]');
+    if (!a) return;
+    var href = a.getAttribute('href').trim();
+    if (!/^[a-zA-Z][a-zA-Z0-9+.\-]*:/.test(href) || engine.test(href)) return;
+    ev.preventDefault();
+    window.location.href = 'wdx-link:' + encodeURIComponent(href);
+  };
+  window.addEventListener('click', window.__wdxLinkHandler, true);
+})();
+)JS";
+
+QString JsString(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+int MenuKindOf(const QWebEngineContextMenuRequest* request) {
+    if (!request) return cmkDefault;
+    if (request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage) return cmkImage;
+    if (request->linkUrl().isValid() && !request->linkUrl().isEmpty()) return cmkAnchor;
+    if (request->isContentEditable()) return cmkControl;
+    if (!request->selectedText().isEmpty()) return cmkTextSelect;
+    return cmkDefault;
+}
+
+// Document command of an engine action, 0 for actions that pass unfiltered.
+int DocumentCommandOf(QWebEnginePage::WebAction action) {
+    switch (action) {
+    case QWebEnginePage::Copy:
+    case QWebEnginePage::CopyImageToClipboard:
+    case QWebEnginePage::CopyImageUrlToClipboard:
+    case QWebEnginePage::CopyMediaUrlToClipboard:
+        return docCopy;
+    case QWebEnginePage::Cut:
+        return docCut;
+    case QWebEnginePage::SavePage:
+        return docSaveAs;
+    case QWebEnginePage::DownloadImageToDisk:
+    case QWebEnginePage::DownloadMediaToDisk:
+    case QWebEnginePage::DownloadLinkToDisk:
+        return docSave;
+    case QWebEnginePage::ViewSource:
+        return docViewSource;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool IsEngineScheme(const QString& scheme) {
+    static const QSet<QString> builtIn{"http",   "https",      "file",       "ftp",         "data",
+                                       "about",  "blob",       "javascript", "view-source", "qrc",
+                                       "chrome", "filesystem", "ws",         "wss"};
+    const QString lower = scheme.toLower();
+    if (builtIn.contains(lower)) return true;
+    // Schemes the program registered with the engine (the book scheme).
+    return QWebEngineUrlScheme::schemeByName(lower.toLatin1()).name() == lower.toLatin1();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TWebPage
+
+TWebPage::TWebPage(QWebEngineProfile* profile, TWebBrowser& browser)
+    : QWebEnginePage(profile, &browser), browser_(browser) {
+    // The engine asks before every unknown scheme; acceptNavigationRequest decides.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+}
+
+void TWebPage::triggerAction(WebAction action, bool checked) {
+    const int command = DocumentCommandOf(action);
+    if (command == 0) {
+        QWebEnginePage::triggerAction(action, checked);
+        return;
+    }
+    const int allowed = browser_.FilterCommand(command);
+    if (allowed == 0) return;
+    if (allowed != command) {
+        browser_.ExecDocumentCommand(allowed);
+        return;
+    }
+    if (action == SavePage)
+        browser_.SaveAsWithDialog();
+    else
+        QWebEnginePage::triggerAction(action, checked);
+}
+
+bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return browser_.OnNavigationRequest(url, type);
+}
+
+QWebEnginePage* TWebPage::createWindow(WebWindowType type) {
+    if (!browser_.OnNewWindow) return nullptr;
+    auto* target = dynamic_cast<TWebBrowser*>(browser_.OnNewWindow(browser_));
+    return target ? target->page_ : nullptr;
+}
+
+void TWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+    if (!browser_.Silent()) QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool TWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    return !browser_.Silent() && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool TWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                QString* result) {
+    return !browser_.Silent() && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                        int lineNumber, const QString& sourceID) {
+    if (level != ErrorMessageLevel) return;
+    DebugLog("TWebBrowser.Script",
+             ToGbk(QStringLiteral("%1 (%2:%3)").arg(message, sourceID).arg(lineNumber)));
+    if (!browser_.Silent()) browser_.ReportScriptError(message, lineNumber, sourceID);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TWebBrowser
+
+TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngineView(parent) {
+    page_ = new TWebPage(profile ? profile : QWebEngineProfile::defaultProfile(), *this);
+    setPage(page_);
+    InstallScripts();
+
+    std::weak_ptr<bool> alive = alive_;
+    connect(page_, &QWebEnginePage::loadingChanged, this, [this, alive](const QWebEngineLoadingInfo& info) {
+        if (alive.expired()) return;
+        const auto status = info.status();
+        OnLoadingChanged(status == QWebEngineLoadingInfo::LoadStartedStatus,
+                         status == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                             status == QWebEngineLoadingInfo::LoadFailedStatus,
+                         status == QWebEngineLoadingInfo::LoadStoppedStatus, info.url());
+    });
+    connect(page_, &QWebEnginePage::titleChanged, this, [this, alive] {
+        if (!alive.expired()) OnTitleChanged();
+    });
+    connect(page_, &QWebEnginePage::linkHovered, this, [this, alive](const QString& url) {
+        if (!alive.expired() && OnStatusTextChange) OnStatusTextChange(*this, ToGbk(url));
+    });
+    connect(page_, &QWebEnginePage::windowCloseRequested, this, [this, alive] {
+        if (!alive.expired() && OnWindowCloseRequested) OnWindowCloseRequested(*this);
+    });
+    // window.print() of a page is the document's print command.
+    connect(this, &QWebEngineView::printRequested, this, [this, alive] {
+        if (alive.expired()) return;
+        if (const int command = FilterCommand(docPrint)) ExecDocumentCommand(command);
+    });
+}
+
+TWebBrowser::~TWebBrowser() {
+    *alive_ = false;
+    alive_.reset();
+    if (host_) host_->HostedBrowserDestroyed();
+}
+
+std::function<void(const QVariant&)> TWebBrowser::Guarded(std::function<void(const QVariant&)> fn) {
+    std::weak_ptr<bool> alive = alive_;
+    return [alive, fn = std::move(fn)](const QVariant& value) {
+        if (!alive.expired() && fn) fn(value);
+    };
+}
+
+void TWebBrowser::InstallScripts() {
+    QWebEngineScript linkHook;
+    linkHook.setName(kLinkScriptName);
+    linkHook.setSourceCode(QString::fromUtf8(kLinkHookScript));
+    linkHook.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    linkHook.setWorldId(QWebEngineScript::ApplicationWorld);
+    linkHook.setRunsOnSubFrames(true);
+    page_->scripts().insert(linkHook);
+}
+
+// --- navigation ------------------------------------------------------------------------------------------
+
+bool TWebBrowser::FireBeforeNavigate(const std::string& address) {
+    bool cancel = false;
+    if (OnBeforeNavigate) {
+        const bool outer = inNavigationRequest_;
+        inNavigationRequest_ = true;
+        OnBeforeNavigate(*this, address, cancel);
+        inNavigationRequest_ = outer;
+    }
+    return !cancel;
+}
+
+void TWebBrowser::OpenExternally(const QString& address) {
+    const QUrl url(address);
+    if (url.isValid() && !url.scheme().isEmpty()) QDesktopServices::openUrl(url);
+}
+
+bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type) {
+    std::weak_ptr<bool> alive = alive_;
+    if (url.scheme() == kLinkScheme) {
+        const QString text = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (FireBeforeNavigate(ToGbk(text)) && !alive.expired()) OpenExternally(text);
+        return false;
+    }
+    if (!url.isValid()) return false; // nothing the engine could load, and no text to report
+    if (!FireBeforeNavigate(ToGbk(url.toString())) || alive.expired()) return false;
+    if (!IsEngineScheme(url.scheme())) {
+        // The engine hands accepted unknown schemes to the desktop; only for a user's click.
+        return type == QWebEnginePage::NavigationTypeLinkClicked;
+    }
+    return true;
+}
+
+void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
+    if ((flags & navNoReadFromCache) && url == page_->url()) {
+        page_->TriggerUnfiltered(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    }
+    if ((flags & navNoReadFromCache) && (url.scheme() == "http" || url.scheme() == "https")) {
+        QWebEngineHttpRequest request(url);
+        request.setHeader("Cache-Control", "no-cache");
+        request.setHeader("Pragma", "no-cache");
+        page_->load(request);
+        return;
+    }
+    page_->load(url);
+}
+
+void TWebBrowser::Navigate(const std::string& address, unsigned flags) {
+    const QString text = FromGbk(address).trimmed();
+    // An address with a scheme is taken as written; anything else as a user would type it
+    // ("www.example.com", "localhost:8080/x", "/home/user/page.html").
+    static const QRegularExpression schemePrefix(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
+    static const QRegularExpression hostAndPort(QStringLiteral("^[A-Za-z][A-Za-z0-9.\\-]*:\\d+(/|$)"));
+    const bool hasScheme = schemePrefix.match(text).hasMatch() && !hostAndPort.match(text).hasMatch();
+    const QUrl url = hasScheme ? QUrl(text) : QUrl::fromUserInput(text);
+    if (!url.isValid() || !IsEngineScheme(url.scheme())) {
+        // Not for the engine: the event decides, and an address it lets pass goes to the desktop.
+        if (FireBeforeNavigate(address)) OpenExternally(text);
+        return;
+    }
+    if (inNavigationRequest_) {
+        // Called from inside a navigation request of this page: load once the engine has its answer.
+        std::weak_ptr<bool> alive = alive_;
+        QTimer::singleShot(0, this, [this, alive, url, flags] {
+            if (!alive.expired()) StartLoad(url, flags);
+        });
+        return;
+    }
+    StartLoad(url, flags);
+}
+
+void TWebBrowser::GoBack() {
+    if (page_->history()->canGoBack()) page_->history()->back();
+}
+
+void TWebBrowser::GoForward() {
+    if (page_->history()->canGoForward()) page_->history()->forward();
+}
+
+void TWebBrowser::GoHome() {
+    Navigate(homeUrl_);
+}
+
+void TWebBrowser::Refresh() {
+    page_->TriggerUnfiltered(QWebEnginePage::Reload);
+}
+
+void TWebBrowser::Stop() {
+    page_->TriggerUnfiltered(QWebEnginePage::Stop);
+}
+
+bool TWebBrowser::CanGoBack() const {
+    return page_->history()->canGoBack();
+}
+
+bool TWebBrowser::CanGoForward() const {
+    return page_->history()->canGoForward();
+}
+
+void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, const QUrl& url) {
+    if (started) {
+        busy_ = true;
+        return;
+    }
+    if (!finished && !stopped) return;
+    busy_ = false;
+    if (stopped) return;
+    // The document's own title first, so the event's handler reads it from Title().
+    RunJavaScript(
+        QStringLiteral("document.title"),
+        [this, url](const QVariant& value) {
+            title_ = ToGbk(value.toString());
+            if (OnDocumentComplete) OnDocumentComplete(*this, ToGbk(url.toString()));
+        },
+        TScriptWorld::Program);
+}
+
+void TWebBrowser::OnTitleChanged() {
+    RunJavaScript(
+        QStringLiteral("document.title"),
+        [this](const QVariant& value) {
+            title_ = ToGbk(value.toString());
+            // A page without a title of its own is announced by its address.
+            if (OnTitleChange) OnTitleChange(*this, title_.empty() ? LocationURL() : title_);
+        },
+        TScriptWorld::Program);
+}
+
+// --- properties ------------------------------------------------------------------------------------------
+
+std::string TWebBrowser::LocationURL() const {
+    return ToGbk(page_->url().toString());
+}
+
+bool TWebBrowser::HasDocument() const {
+    return !page_->url().isEmpty();
+}
+
+void TWebBrowser::SetRegisterAsDropTarget(bool on) {
+    dropTarget_ = on;
+    setAcceptDrops(on);
+    if (focusProxy()) focusProxy()->setAcceptDrops(on);
+}
+
+// --- hosting ---------------------------------------------------------------------------------------------
+
+void TWebBrowser::SetHost(TBrowserHost* host) {
+    host_ = host;
+    HostChanged();
+}
+
+int TWebBrowser::FilterCommand(int command) const {
+    return host_ ? host_->FilterCommand(command) : command;
+}
+
+QString TWebBrowser::HostStyleScript() const {
+    THostInfo info;
+    if (!host_ || !host_->GetHostInfo(info)) info = THostInfo{};
+    QString css = FromGbk(info.Css);
+    if (info.Flags & hostScrollNo)
+        css += QStringLiteral("\nhtml, body { overflow: hidden !important; }\n"
+                              "::-webkit-scrollbar { display: none !important; }");
+    if (info.Flags & hostDialog)
+        css += QStringLiteral("\n* { -webkit-user-select: none !important; user-select: none !important; }");
+    // One style element of the host's, put last in the head so it wins over the page's own sheets.
+    return QStringLiteral("(function (css) {\n"
+                          "  var s = document.getElementById('__wdxHostStyle');\n"
+                          "  if (!css) { if (s) s.remove(); return; }\n"
+                          "  if (!s) { s = document.createElement('style'); s.id = '__wdxHostStyle'; }\n"
+                          "  (document.head || document.documentElement).appendChild(s);\n"
+                          "  s.textContent = css;\n"
+                          "})(%1);")
+        .arg(JsString(css));
+}
+
+void TWebBrowser::HostChanged() {
+    const QString script = HostStyleScript();
+    auto& scripts = page_->scripts();
+    for (const QWebEngineScript& old : scripts.find(kHostScriptName))
+        scripts.remove(old);
+    QWebEngineScript hostStyle;
+    hostStyle.setName(kHostScriptName);
+    hostStyle.setSourceCode(script);
+    hostStyle.setInjectionPoint(QWebEngineScript::DocumentReady);
+    hostStyle.setWorldId(QWebEngineScript::ApplicationWorld);
+    hostStyle.setRunsOnSubFrames(false);
+    scripts.insert(hostStyle);
+    if (HasDocument()) {
+        RunJavaScript(QString::fromUtf8(kLinkHookScript), {}, TScriptWorld::Program);
+        RunJavaScript(script, {}, TScriptWorld::Program);
+    }
+}
+
+void TWebBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    const int kind = MenuKindOf(lastContextMenuRequest());
+    const QPoint screenPos = event->globalPos();
+    if (host_ && host_->ShowContextMenu(kind, screenPos) == S_OK) return;
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(screenPos);
+}
+
+// --- the document ----------------------------------------------------------------------------------------
+
+void TWebBrowser::RunJavaScript(const QString& script, std::function<void(const QVariant&)> done,
+                                TScriptWorld world) {
+    const quint32 worldId =
+        world == TScriptWorld::Page ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
+    if (done)
+        page_->runJavaScript(script, worldId, Guarded(std::move(done)));
+    else
+        page_->runJavaScript(script, worldId);
+}
+
+// --- commands --------------------------------------------------------------------------------------------
+
+bool TWebBrowser::ExecCommand(TBrowserCommand command, bool promptUser) {
+    switch (command) {
+    case TBrowserCommand::SaveAs:
+        return SaveAsWithDialog();
+    case TBrowserCommand::PrintPreview:
+        if (promptUser) return PrintPreview();
+        {
+            QPrinter& printer = Printer();
+            return PrintTo(printer);
+        }
+    case TBrowserCommand::Copy:
+        page_->TriggerUnfiltered(QWebEnginePage::Copy);
+        return true;
+    case TBrowserCommand::SelectAll:
+        page_->TriggerUnfiltered(QWebEnginePage::SelectAll);
+        return true;
+    }
+    return false;
+}
+
+bool TWebBrowser::ExecDocumentCommand(int command) {
+    if (!HasDocument()) return false;
+    switch (command) {
+    case docCopy:
+        page_->TriggerUnfiltered(QWebEnginePage::Copy);
+        return true;
+    case docCut:
+        page_->TriggerUnfiltered(QWebEnginePage::Cut);
+        return true;
+    case docSelectAll:
+        page_->TriggerUnfiltered(QWebEnginePage::SelectAll);
+        return true;
+    case docPrint:
+        return PrintWithDialog();
+    case docPrintPreview:
+        return PrintPreview();
+    case docPageSetup:
+        return PageSetup();
+    case docSave:
+    case docSaveAs:
+        return SaveAsWithDialog();
+    case docViewSource:
+        // The engine opens "view-source:" + address as a new window: the new-window event gives it a tab.
+        page_->TriggerUnfiltered(QWebEnginePage::ViewSource);
+        return true;
+    case docFind:
+        if (OnFindRequested)
+            OnFindRequested(*this);
+        else
+            ShowFindDialog();
+        return true;
+    case docProperties:
+        if (OnPropertiesRequested)
+            OnPropertiesRequested(*this);
+        else
+            ShowProperties();
+        return true;
+    default:
+        return false;
+    }
+}
+
+QPrinter& TWebBrowser::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+bool TWebBrowser::PrintTo(QPrinter& printer) {
+    if (!HasDocument()) return false;
+    bool result = false;
+    QEventLoop loop;
+    const auto connection = connect(this, &QWebEngineView::printFinished, &loop, [&](bool success) {
+        result = success;
+        loop.quit();
+    });
+    print(&printer);
+    loop.exec();
+    disconnect(connection);
+    return result;
+}
+
+bool TWebBrowser::PrintWithDialog() {
+    QPrintDialog dialog(&Printer(), this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return PrintTo(Printer());
+}
+
+bool TWebBrowser::PrintPreview() {
+    QPrintPreviewDialog dialog(&Printer(), this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintTo(*printer); });
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TWebBrowser::PageSetup() {
+    QPageSetupDialog dialog(&Printer(), this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TWebBrowser::SavePageTo(const QString& path) {
+    if (!HasDocument() || path.isEmpty()) return false;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const auto format = (suffix == "mht" || suffix == "mhtml")
+                            ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                            : QWebEngineDownloadRequest::CompleteHtmlSaveFormat;
+    page_->save(path, format);
+    return true;
+}
+
+bool TWebBrowser::SaveAsWithDialog() {
+    if (!HasDocument()) return false;
+    QString name = FromGbk(title_).trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    if (name.isEmpty()) name = QStringLiteral("page");
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("另存为"), name + QStringLiteral(".htm"),
+        QStringLiteral("网页 (*.htm *.html);;单个文件网页 (*.mht *.mhtml);;所有文件 (*)"));
+    return SavePageTo(path);
+}
+
+void TWebBrowser::ShowFindDialog() {
+    if (!findDialog_) {
+        auto* dialog = new QDialog(this);
+        dialog->setWindowTitle(QStringLiteral("查找"));
+        auto* edit = new QLineEdit(dialog);
+        auto* matchCase = new QCheckBox(QStringLiteral("区分大小写"), dialog);
+        auto* next = new QPushButton(QStringLiteral("查找下一个"), dialog);
+        auto* previous = new QPushButton(QStringLiteral("查找上一个"), dialog);
+        auto* close = new QPushButton(QStringLiteral("关闭"), dialog);
+        next->setDefault(true);
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("查找内容："), dialog));
+        row->addWidget(edit);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(matchCase);
+        buttons->addStretch();
+        buttons->addWidget(previous);
+        buttons->addWidget(next);
+        buttons->addWidget(close);
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addLayout(row);
+        layout->addLayout(buttons);
+        auto find = [this, edit, matchCase](bool backward) {
+            QWebEnginePage::FindFlags flags;
+            if (backward) flags |= QWebEnginePage::FindBackward;
+            if (matchCase->isChecked()) flags |= QWebEnginePage::FindCaseSensitively;
+            page_->findText(edit->text(), flags);
+        };
+        connect(next, &QPushButton::clicked, dialog, [find] { find(false); });
+        connect(previous, &QPushButton::clicked, dialog, [find] { find(true); });
+        connect(edit, &QLineEdit::returnPressed, dialog, [find] { find(false); });
+        connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+        connect(dialog, &QDialog::finished, this, [this] { page_->findText(QString()); });
+        findDialog_ = dialog;
+    }
+    findDialog_->show();
+    findDialog_->raise();
+    findDialog_->activateWindow();
+}
+
+void TWebBrowser::ShowProperties() {
+    if (!propertiesBox_) {
+        propertiesBox_ = new QMessageBox(QMessageBox::Information, QStringLiteral("属性"), QString(),
+                                         QMessageBox::Ok, this);
+        propertiesBox_->setAttribute(Qt::WA_DeleteOnClose);
+        propertiesBox_->setModal(false);
+    }
+    propertiesBox_->setText(
+        QStringLiteral("标题：%1\n地址：%2").arg(FromGbk(title_), page_->url().toString()));
+    propertiesBox_->show();
+}
+
+void TWebBrowser::ReportScriptError(const QString& message, int line, const QString& source) {
+    // One box, never modal: a page that keeps failing must not pile up windows or stop the program.
+    if (!scriptErrorBox_) {
+        scriptErrorBox_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("脚本错误"), QString(),
+                                          QMessageBox::Ok, this);
+        scriptErrorBox_->setAttribute(Qt::WA_DeleteOnClose);
+        scriptErrorBox_->setModal(false);
+    }
+    scriptErrorBox_->setText(
+        QStringLiteral("此页上的脚本发生错误。\n\n%1\n%2 第 %3 行").arg(message, source).arg(line));
+    scriptErrorBox_->show();
+}
+
+} // namespace wdx
