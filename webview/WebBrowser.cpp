@@ -145,7 +145,7 @@ void TWebPage::triggerAction(WebAction action, bool checked) {
 }
 
 bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    return browser_.OnNavigationRequest(url, type);
+    return browser_.OnNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage* TWebPage::createWindow(WebWindowType type) {
@@ -191,6 +191,10 @@ TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngi
                          status == QWebEngineLoadingInfo::LoadSucceededStatus ||
                              status == QWebEngineLoadingInfo::LoadFailedStatus,
                          status == QWebEngineLoadingInfo::LoadStoppedStatus, info.url());
+    });
+    // A navigation within the document (an anchor) changes the address without a load.
+    connect(page_, &QWebEnginePage::urlChanged, this, [this, alive] {
+        if (!alive.expired() && !loading_) requested_ = false;
     });
     connect(page_, &QWebEnginePage::titleChanged, this, [this, alive] {
         if (!alive.expired()) OnTitleChanged();
@@ -249,7 +253,15 @@ void TWebBrowser::OpenExternally(const QString& address) {
     if (url.isValid() && !url.scheme().isEmpty()) QDesktopServices::openUrl(url);
 }
 
-bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type) {
+bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
+                                      bool isMainFrame) {
+    std::weak_ptr<bool> alive = alive_;
+    const bool accepted = DecideNavigation(url, type);
+    if (!accepted && isMainFrame && !alive.expired()) requested_ = false;
+    return accepted;
+}
+
+bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type) {
     std::weak_ptr<bool> alive = alive_;
     if (url.scheme() == kLinkScheme) {
         const QString text = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
@@ -266,6 +278,7 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
 }
 
 void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
+    requested_ = true;
     if ((flags & navNoReadFromCache) && url == page_->url()) {
         page_->TriggerUnfiltered(QWebEnginePage::ReloadAndBypassCache);
         return;
@@ -334,11 +347,14 @@ bool TWebBrowser::CanGoForward() const {
 
 void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, const QUrl& url) {
     if (started) {
-        busy_ = true;
+        requested_ = false;
+        loading_ = true;
+        loadingUrl_ = url;
         return;
     }
     if (!finished && !stopped) return;
-    busy_ = false;
+    // The end of a load that a newer one replaced leaves the newer one busy.
+    if (url == loadingUrl_) loading_ = false;
     if (stopped) return;
     // The document's own title first, so the event's handler reads it from Title().
     RunJavaScript(

@@ -78,7 +78,8 @@ public:
     bool ExecCommand(TBrowserCommand command, bool promptUser) override;
     bool ExecDocumentCommand(int command) override;
 
-    bool Busy() const override { return busy_; }
+    // From the moment a navigation is asked for until its load ends (or the navigation is refused).
+    bool Busy() const override { return requested_ || loading_; }
     std::string LocationURL() const override;
     std::string Title() const override { return title_; }
     bool HasDocument() const override;
@@ -113,7 +114,8 @@ private:
     friend class TWebPage;
 
     // Navigation requests from the page; false cancels.
-    bool OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type);
+    bool OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
     bool FireBeforeNavigate(const std::string& address);
     void OpenExternally(const QString& address);
     void StartLoad(const QUrl& url, unsigned flags);
@@ -138,7 +140,9 @@ private:
     QMenu* popupMenu_ = nullptr;
     std::string homeUrl_ = "about:blank";
     std::string title_;
-    bool busy_ = false;
+    bool requested_ = false; // a load was asked for and has not started yet
+    bool loading_ = false;   // the engine is loading loadingUrl_
+    QUrl loadingUrl_;
     bool silent_ = false;
     bool dropTarget_ = true;
     bool fullScreen_ = false;

@@ -1,4 +1,5 @@
 // The browser against the real engine: navigation events, the reader's link schemes, new windows, titles.
+#include "HttpTestServer.h"
 #include "WebTestSupport.h"
 
 #include "webview/WebDocument.h"
@@ -148,18 +149,45 @@ TEST_F(BrowserTest, StatusTextFollowsTheHoveredLink) {
     EXPECT_EQ(texts.back(), "http://127.0.0.1:9/x.html");
 }
 
-TEST_F(BrowserTest, NoCacheNavigationToTheSamePageFetchesItAgain) {
-    const std::string path = LoadPage("v.html", "<html><body><p id=v>one</p></body></html>");
-    dir.Write("v.html", "<html><body><p id=v>two</p></body></html>");
-    ASSERT_TRUE(LoadAndWait(*browser, FileUrl(path))); // a plain navigation, as the window sends it
-    browser->Navigate(FileUrl(path), navNoReadFromCache | navNoWriteToCache);
-    QStringList seen;
-    const bool fetched = WaitUntil([&] {
-        seen
-            << Js("document.getElementById('v') ? document.getElementById('v').textContent : '-'").toString();
-        return seen.back() == "two";
-    });
-    EXPECT_TRUE(fetched) << seen.join(",").toStdString();
+TEST_F(BrowserTest, NoCacheNavigationAsksTheServerAgain) {
+    // Pages the engine may keep for an hour.
+    HttpTestServer server("<html><body><p>cached page</p></body></html>", "Cache-Control: max-age=3600\r\n");
+    const std::string a = server.Url("/a.html").toStdString();
+    const std::string b = server.Url("/b.html").toStdString();
+    ASSERT_TRUE(LoadAndWait(*browser, a));
+    ASSERT_TRUE(LoadAndWait(*browser, b));
+
+    // To another address: the request tells every cache on the way to fetch afresh.
+    const qsizetype before = server.CountFor("/a.html");
+    browser->Navigate(a, navNoReadFromCache | navNoWriteToCache);
+    ASSERT_TRUE(WaitUntil([&] { return server.CountFor("/a.html") > before; }));
+    EXPECT_TRUE(server.Requests().last().headers.contains("cache-control: no-cache"));
+    ASSERT_TRUE(WaitUntil([&] { return !browser->Busy(); }));
+
+    // To the address shown: a reload past the cache.
+    const qsizetype again = server.CountFor("/a.html");
+    browser->Navigate(a, navNoReadFromCache | navNoWriteToCache);
+    ASSERT_TRUE(WaitUntil([&] { return server.CountFor("/a.html") > again; }));
+    EXPECT_TRUE(server.Requests().last().headers.contains("cache-control: no-cache"));
+}
+
+TEST_F(BrowserTest, BusyFromTheRequestUntilTheLoadEnds) {
+    browser->Navigate("about:blank");
+    EXPECT_TRUE(browser->Busy()); // the window waits on this right after navigating
+    ASSERT_TRUE(WaitUntil([&] { return !browser->Busy(); }));
+    EXPECT_TRUE(browser->HasDocument());
+    EXPECT_EQ(browser->LocationURL(), "about:blank");
+
+    const std::string page = LoadPage("anchors.html", "<html><body><p id=x>x</p></body></html>");
+    for (int i = 0; i < 2; ++i) { // a move within the document, then the same move again
+        browser->Navigate(FileUrl(page) + "#x");
+        ASSERT_TRUE(WaitUntil([&] { return !browser->Busy(); })) << i;
+    }
+    // A refused navigation ends the wait as well.
+    browser->OnBeforeNavigate = [](TBrowser&, const std::string&, bool& cancel) { cancel = true; };
+    browser->Navigate(FileUrl(dir.Write("other.html", "<p>o</p>")));
+    ASSERT_TRUE(WaitUntil([&] { return !browser->Busy(); }));
+    EXPECT_EQ(browser->LocationURL(), FileUrl(page) + "#x");
 }
 
 TEST_F(BrowserTest, PrintsThePageIntoAPdf) {
