@@ -72,9 +72,16 @@ private:
     std::string hostCss_;
 };
 
-// Sends a document command (see TDocumentCommand: 28 page properties, 67 find, 2139 view source, ...) to
-// the browser's document, through its host's filter. False when the browser has no document yet, when the
-// filter stops the command, or when the browser does not know it.
+// Sends a document command to the browser's document, through its host's filter. False when the browser
+// has no document yet, when the filter stops the command, or when the browser does not know it.
+// What the commands become with the Qt WebEngine browser (TWebBrowser::ExecDocumentCommand):
+//   28 page properties -> OnPropertiesRequested, or a small box with the page's title and address
+//   67 find            -> OnFindRequested, or a find dialog over QWebEnginePage::findText
+//   2139 view source   -> the engine's ViewSource action: "view-source:" + address opens through the
+//                         new-window event, so the window gives it a tab
+//   15 copy, 16 cut, 31 select all -> the engine's edit actions
+//   27 print, 2003 print preview, 2004 page setup -> print dialog, print preview dialog, page setup dialog
+//   70 save, 71 save as -> the save-as dialog, then QWebEnginePage::save
 bool SendIECommand(TBrowser* browser, int command);
 
 } // namespace wdx

@@ -257,7 +257,9 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
                                       bool isMainFrame) {
     std::weak_ptr<bool> alive = alive_;
     const bool accepted = DecideNavigation(url, type);
-    if (!accepted && isMainFrame && !alive.expired()) requested_ = false;
+    // A refused navigation of the page itself ends the wait for it; a clicked link of the reader's
+    // schemes never was a load.
+    if (!accepted && isMainFrame && url.scheme() != kLinkScheme && !alive.expired()) requested_ = false;
     return accepted;
 }
 

@@ -176,9 +176,11 @@ const char kBodyStyleScript[] = R"JS(
 // The image is drawn into a canvas to get its pixels; a picture from another origin cannot be read this way
 // and is reported as not copied.
 const char kImageAtScript[] = R"JS(
-(function (x, y) {
+(function (x, y, widgetRatio) {
   try {
-    var e = document.elementFromPoint(x, y);
+    // Widget pixels to CSS pixels: the page's device pixel ratio includes the view's zoom.
+    var scale = widgetRatio / window.devicePixelRatio;
+    var e = document.elementFromPoint(x * scale, y * scale);
     if (!e || e.tagName !== 'IMG') return {image: false};
     if (!e.complete || !e.naturalWidth) return {image: true, error: 'the image is not loaded'};
     var c = document.createElement('canvas');
@@ -187,7 +189,7 @@ const char kImageAtScript[] = R"JS(
     c.getContext('2d').drawImage(e, 0, 0);
     return {image: true, data: c.toDataURL('image/png'), src: e.src, alt: e.alt || ''};
   } catch (ex) { return {image: true, error: String(ex && ex.message || ex)}; }
-})(%1, %2)
+})(%1, %2, %3)
 )JS";
 
 } // namespace
@@ -283,33 +285,32 @@ void WebCopyImageAt(TBrowser& browser, const QPoint& screenPoint, std::function<
         done(false);
         return;
     }
-    browser.RunJavaScript(QString::fromLatin1(kImageAtScript).arg(local.x()).arg(local.y()),
-                          [done = std::move(done)](const QVariant& result) {
-                              const QVariantMap map = result.toMap();
-                              const QString error = ErrorOf(result);
-                              if (!map.value(QStringLiteral("image")).toBool()) {
-                                  done(false);
-                                  return;
-                              }
-                              if (!error.isEmpty()) DebugLog("WebCopyImageAt", ToGbk(error));
-                              const QString data = map.value(QStringLiteral("data")).toString();
-                              const qsizetype comma = data.indexOf(u',');
-                              QImage image;
-                              if (comma > 0)
-                                  image.loadFromData(QByteArray::fromBase64(data.mid(comma + 1).toLatin1()),
-                                                     "PNG");
-                              if (image.isNull()) {
-                                  done(false);
-                                  return;
-                              }
-                              auto mime = std::make_unique<QMimeData>();
-                              mime->setImageData(image);
-                              const QString src = map.value(QStringLiteral("src")).toString();
-                              if (!src.startsWith(QStringLiteral("data:")))
-                                  mime->setHtml(QStringLiteral("<img src=\"%1\">").arg(src.toHtmlEscaped()));
-                              QApplication::clipboard()->setMimeData(mime.release()); // the clipboard owns it
-                              done(true);
-                          });
+    browser.RunJavaScript(
+        QString::fromLatin1(kImageAtScript).arg(local.x()).arg(local.y()).arg(widget->devicePixelRatioF()),
+        [done = std::move(done)](const QVariant& result) {
+            const QVariantMap map = result.toMap();
+            const QString error = ErrorOf(result);
+            if (!map.value(QStringLiteral("image")).toBool()) {
+                done(false);
+                return;
+            }
+            if (!error.isEmpty()) DebugLog("WebCopyImageAt", ToGbk(error));
+            const QString data = map.value(QStringLiteral("data")).toString();
+            const qsizetype comma = data.indexOf(u',');
+            QImage image;
+            if (comma > 0) image.loadFromData(QByteArray::fromBase64(data.mid(comma + 1).toLatin1()), "PNG");
+            if (image.isNull()) {
+                done(false);
+                return;
+            }
+            auto mime = std::make_unique<QMimeData>();
+            mime->setImageData(image);
+            const QString src = map.value(QStringLiteral("src")).toString();
+            if (!src.startsWith(QStringLiteral("data:")))
+                mime->setHtml(QStringLiteral("<img src=\"%1\">").arg(src.toHtmlEscaped()));
+            QApplication::clipboard()->setMimeData(mime.release()); // the clipboard owns it
+            done(true);
+        });
 }
 
 std::string WebDocumentURL(const TBrowser& browser) {

@@ -211,6 +211,12 @@ TEST_F(DocumentTest, CopiesTheImageUnderThePoint) {
 
     EXPECT_FALSE(copyAt(QPoint(10, 40)));   // over the text
     EXPECT_FALSE(copyAt(QPoint(-50, -50))); // outside the browser
+
+    // With the view zoomed to 200 % the picture covers twice as many widget pixels.
+    EXPECT_FALSE(copyAt(QPoint(70, 50)));
+    browser->setZoomFactor(2.0);
+    ASSERT_TRUE(WaitUntil([&] { return Js("window.devicePixelRatio").toDouble() > 1.5; }));
+    EXPECT_TRUE(copyAt(QPoint(70, 50)));
 }
 
 TEST_F(DocumentTest, OperationsWithoutDocumentDoNothing) {
