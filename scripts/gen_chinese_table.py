@@ -15,6 +15,7 @@ Usage: scripts/gen_chinese_table.py [output.cpp]
 """
 import bz2
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -145,6 +146,8 @@ def main():
         f.write("static_assert(sizeof(kSimplifiedChars) / sizeof(char16_t) == kScriptTableSize + 1);\n")
         f.write("static_assert(sizeof(kTraditionalChars) / sizeof(char16_t) == kScriptTableSize + 1);\n\n")
         f.write("} // namespace wdx\n")
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", out], check=True) # the project's style, found beside `out`
     print("%d pairs written to %s" % (len(rows), os.path.normpath(out)))
 
 
