@@ -2,6 +2,7 @@
 
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
+#include "book/ContentType.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 
@@ -102,9 +103,8 @@ std::string PageTitle(const std::string& page) {
     title.erase(title.find_last_not_of(" \t\r\n") + 1);
     std::replace(title.begin(), title.end(), '\n', ' ');
     std::replace(title.begin(), title.end(), '\r', ' ');
-    if (lower.find("charset=utf-8") != std::string::npos ||
-        lower.find("charset=\"utf-8\"") != std::string::npos)
-        title = Utf8ToGbk(title);
+    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
+    if (ContentTypeFor("page.htm", page) == "text/html;charset=utf-8") title = Utf8ToGbk(title);
     return title;
 }
 

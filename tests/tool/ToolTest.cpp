@@ -166,3 +166,19 @@ TEST(WdxTool, ContentsCommands) {
     EXPECT_EQ(r.out, ""); // only the style sheet holds it, and it has no contents node
     EXPECT_EQ(Wdx({"ls", book}).status, 1);
 }
+
+TEST(WdxTool, PageTitleFollowsTheDeclaredCharsetOnly) {
+    TempDir dir;
+    dir.Write("site/a.htm",
+              "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+              "<title>统一码页</title></head><body></body></html>");
+    // A GBK page may mention the other charset in its text; its title must stay as it is.
+    dir.Write("site/b.htm", Utf8ToGbk("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                      "charset=gb2312\"><title>国标页</title></head>"
+                                      "<body>用 charset=utf-8 声明的页面</body></html>"));
+    const std::string book = dir.File("t.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    const auto r = Wdx({"ls", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "统一码页\t2\ta.htm\n国标页\t3\tb.htm\n");
+}
