@@ -27,7 +27,7 @@ int main() {
     double best = 1e9;
     size_t bytes = 0;
     for (int round = 0; round < 3; ++round) {
-        server.SetBook(nullptr);
+        server.NewItems();
         TContentsModel model;
         const size_t before = mallinfo2().uordblks;
         const auto t0 = std::chrono::steady_clock::now();

@@ -125,7 +125,9 @@ Tdm_wdxServer::Tdm_wdxServer(TDynPtl* registration) : registration_(registration
     if (!registration_) return;
     registration_->SetProtocol("wdx");
     registration_->OnAccept = [](const std::string&, bool& accepted) { accepted = true; };
-    registration_->OnGetContent = [this](const std::string& address, TStream& out) { OnContent(address, out); };
+    registration_->OnGetContent = [this](const std::string& address, TStream& out) {
+        OnContent(address, out);
+    };
     registration_->SetActive(true);
     g_registeredServer = this;
 }
@@ -148,9 +150,13 @@ void Tdm_wdxServer::ResetItems() {
 }
 
 void Tdm_wdxServer::SetBook(std::unique_ptr<TWDXManage> book) {
+    Book_ = std::move(book);
+    if (!Items_) Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
+}
+
+void Tdm_wdxServer::NewItems() {
     ResetItems();
     Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
-    Book_ = std::move(book);
 }
 
 void Tdm_wdxServer::CloseBook() {

@@ -62,9 +62,12 @@ public:
 
     static std::string GetBaseURL() { return kBaseURL; }
 
-    // Takes the newly opened book and gives it a fresh item map (200000 buckets, items freed with the map).
+    // Takes the book to serve (none: no book). The item map stays: tree nodes and lines of the previous
+    // book keep pointing into it until NewItems replaces it.
     void SetBook(std::unique_ptr<TWDXManage> book);
-    // Drops the book and its items (the old map goes first).
+    // Replaces the item map by an empty one (200000 buckets); the old map frees all its items.
+    void NewItems();
+    // Drops the item map, then the book.
     void CloseBook();
     TWDXManage* Book() const { return Book_.get(); }
     TIntHash* Items() const { return Items_.get(); }

@@ -1,0 +1,18 @@
+// The reader's entry: the main window first (it is the application's main window), then the loop.
+#include "book/WdxSchemeQt.h"
+#include "common/FileTypeRegistration.h"
+#include "window/ReaderApplication.h"
+#include "window/WDXReader3.h"
+
+int main(int argc, char** argv) {
+    wdx::RegisterWdxUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    wdx::TReaderApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (wdx::HandleServerSwitches(arguments, QCoreApplication::applicationFilePath())) return 0;
+    wdx::InstallWdxSchemeRegistry();
+    wdx::Tfm_WDXReader3 window(arguments);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,434 @@
+// Browsing tabs, the shared browser events, the link schemes of the generated pages, the address box,
+// browser commands, stepping through the contents, and the help menu.
+#include "window/WDXReader3.h"
+
+#include "book/PathHelpers.h"
+#include "common/About.h"
+#include "common/AnsiCodec.h"
+#include "common/DebugLog.h"
+#include "common/NavForm.h"
+#include "common/PageControl.h"
+#include "common/ServerAddress.h"
+#include "common/SystemIcons.h"
+#include "common/TextUtils.h"
+#include "webview/BrowserHost.h"
+#include "webview/GbkText.h"
+#include "webview/WebBrowser.h"
+#include "webview/WebDocument.h"
+#include "window/RecentFiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace wdx {
+
+namespace {
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+bool Contains(const std::string& s, std::string_view part) {
+    return s.find(part) != std::string::npos;
+}
+
+// The target of an "open://|…|" or "commnet://|…|" link: between the first "//|" and the next "|", decoded.
+std::string LinkTarget(const std::string& address) {
+    return UrlDecode(ExtractBetween(address, "//|", "|"));
+}
+
+// True when the text has a folder part: something before its last separator.
+bool HasFolderPart(const std::string& path) {
+    const size_t sep = path.find_last_of("\\:/");
+    return sep != std::string::npos && sep > 0;
+}
+
+} // namespace
+
+void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
+    browser->OnBeforeNavigate = [this](TBrowser& b, const std::string& a, bool& c) {
+        wb_homeBeforeNavigate2(b, a, c);
+    };
+    browser->OnNewWindow = [this](TBrowser& b) { return wb_homeNewWindow2(b); };
+    browser->OnDocumentComplete = [this](TBrowser& b, const std::string& a) {
+        wb_homeDocumentComplete(b, a);
+    };
+    browser->OnTitleChange = [this](TBrowser& b, const std::string& t) { wb_homeTitleChange(b, t); };
+    browser->OnStatusTextChange = [this](TBrowser& b, const std::string& t) {
+        wb_homeStatusTextChange(b, t);
+    };
+    browser->OnWindowCloseRequested = [this](TBrowser& b) {
+        // A page closes its own tab, as Ctrl+W would.
+        if (QWidget* tab = TabOf(b)) {
+            pgc_Main->setCurrentWidget(tab);
+            act_CloseWebExecute();
+        }
+    };
+    browser->OnPropertiesRequested = [this](TBrowser& b) {
+        ShowMessageBox(QString("地址：%1\n标题：%2").arg(FromGbk(b.LocationURL()), FromGbk(b.Title())),
+                       MB_ICONINFORMATION);
+    };
+    browser->SetPopupMenu(pm_Webwdx);
+}
+
+void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser&, const std::string& address, bool& cancel) {
+    TWDXManage* book = dm_wdxServer->Book();
+    if (Contains(address, "commnet://|")) {
+        const std::string target = LinkTarget(address);
+        if (!book || AnsiLowerCase(book->FileName()) != AnsiLowerCase(FromGbk(target).toStdString()))
+            OpenWdx(target);
+        ShowCommentPage();
+        cancel = true;
+        return;
+    }
+    if (StartsWith(address, Tdm_wdxServer::kBaseURL) && SaveArchiveRecord(address)) {
+        cancel = true;
+        return;
+    }
+    if (Contains(address, "open://|")) {
+        const std::string target = LinkTarget(address);
+        if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
+            if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
+        } else {
+            OpenWdx(target);
+        }
+        cancel = true;
+        return;
+    }
+    if (StartsWith(address, "clear:(")) {
+        ClearAddressList(StartsWith(address, "clear:(url)"));
+        SaveRecentURLs();
+        ShowHomePage();
+        cancel = true;
+        return;
+    }
+    if (StartsWith(address, "open:(")) {
+        if (StartsWith(address, "open:(help)")) {
+            OpenWdx(HelpBookPath());
+        } else if (StartsWith(address, "open:(wdx)")) {
+            act_openfile->trigger();
+        }
+        cancel = true;
+    }
+}
+
+TBrowser* Tfm_WDXReader3::wb_homeNewWindow2(TBrowser&) {
+    return NewBrowserTab();
+}
+
+TWebBrowser* Tfm_WDXReader3::NewBrowserTab() {
+    try {
+        auto* page = new QWidget(pgc_Main);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* browser = new TWebBrowser(page);
+        layout->addWidget(browser);
+        pgc_Main->addTab(page, "正在加载...");
+        pgc_Main->setCurrentWidget(page);
+        AttachBrowserContainer(browser, false);
+        WireBrowser(browser);
+        browser->SetSilent(N_NoScript->isChecked());
+        browser->SetRegisterAsDropTarget(false);
+        return browser;
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.NewBrowserTab", e.what());
+        return nullptr;
+    }
+}
+
+void Tfm_WDXReader3::pgc_MainChange() {
+    if (!UpdateActiveBrowser()) return;
+    FActiveBrowser->Widget()->setFocus();
+    cbb_url->setEditText(FromGbk(FActiveBrowser->LocationURL()));
+    const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
+    FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
+    UpdateCaption(ToGbk(FMainHint));
+}
+
+void Tfm_WDXReader3::act_CloseWebExecute() {
+    if (!UpdateActiveBrowser()) return;
+    if (FActiveBrowser == wb_home) {
+        ShowHomePage();
+        return;
+    }
+    auto* browser = static_cast<TWebBrowser*>(FActiveBrowser);
+    auto it = FContainerOf.find(browser);
+    if (it != FContainerOf.end()) FreeBrowserContainer(it->second);
+    FActiveBrowser = nullptr;
+    QWidget* page = TabOf(*browser);
+    // Events of the closing browser must not reach the window any more.
+    browser->OnBeforeNavigate = nullptr;
+    browser->OnNewWindow = nullptr;
+    browser->OnDocumentComplete = nullptr;
+    browser->OnTitleChange = nullptr;
+    browser->OnStatusTextChange = nullptr;
+    browser->OnWindowCloseRequested = nullptr;
+    pgc_Main->removeTab(pgc_Main->indexOf(page));
+    page->hide();
+    page->deleteLater();
+    pgc_MainChange();
+}
+
+void Tfm_WDXReader3::pgc_MainDrawTab(QPainter& p, int index, const QRect& r, bool active) {
+    p.fillRect(r, ColorFromInt(Color()));
+    p.setPen(QColor(0, 0, 255));
+    const QString caption = TabCaption(pgc_Main->tabText(index));
+    const QFontMetrics fm(p.font());
+    const QPixmap& close = active ? img_IE->pixmap(Qt::ReturnByValue) : img1->pixmap(Qt::ReturnByValue);
+    const int w = img_IE->pixmap(Qt::ReturnByValue).width();
+    const int textTop = r.top() + (active ? 4 : 3);
+    p.drawText(QRect(r.left() + 3, textTop, r.width() - w - 6, std::max(fm.height(), r.bottom() - textTop)),
+               Qt::AlignLeft | Qt::AlignTop, caption);
+    p.drawPixmap(r.right() - w - (active ? 2 : 1), r.top() + (active ? 3 : 1), close);
+}
+
+bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
+    const int W = 130;
+    const int w = img_IE->pixmap(Qt::ReturnByValue).width();
+    const int x = W < pgc_Main->width() ? pos.x() % W : 0;
+    return x >= W - w + 1 && x <= W && pos.y() >= 3 && pos.y() <= 17;
+}
+
+void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string& address) {
+    QWidget* tab = TabOf(sender);
+    if (!tab) return;
+    try {
+        lbledt_bookmark->setProperty("Hint", FromGbk(address));
+        if (pgc_Main->currentWidget() == tab) cbb_url->setEditText(FromGbk(address));
+        if (sender.HasDocument()) {
+            const std::string own = sender.Title();
+            const std::string title = own.empty() ? UrlLastSegment(address) : own;
+            pgc_Main->setTabText(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
+            UpdateCaption(title);
+            lbledt_bookmark->setText(FromGbk(own));
+        }
+        if (IsBookPage()) {
+            const std::string base = Tdm_wdxServer::kBaseURL;
+            std::string rest = StartsWith(address, base) ? address.substr(base.size()) : address;
+            const size_t keyAt = rest.find("?key=");
+            std::string key;
+            if (keyAt != std::string::npos) {
+                key = UrlDecode(rest.substr(keyAt + 5));
+                rest.resize(keyAt);
+            }
+            lbledt_bookmark->setProperty("Hint", FromGbk(rest));
+            if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
+        } else {
+            AddAddress(address);
+        }
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.wb_homeDocumentComplete", e.what());
+    }
+}
+
+void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& title) {
+    QWidget* tab = TabOf(sender);
+    if (!tab) return;
+    const int index = pgc_Main->indexOf(tab);
+    const bool active = pgc_Main->currentWidget() == tab;
+    const bool bookPage = StartsWith(sender.LocationURL(), Tdm_wdxServer::kBaseURL);
+    if (bookPage) {
+        TWDXManage* book = dm_wdxServer->Book();
+        if (!book) return;
+        const QString bookPath = QString::fromStdString(book->FileName());
+        tab->setProperty("Hint", bookPath);
+        pgc_Main->setTabText(index, Contains(title, Tdm_wdxServer::kBaseURL)
+                                        ? QFileInfo(bookPath).fileName()
+                                        : FromGbk(TruncateText(title, 16, "..")));
+        if (active) {
+            if (!Contains(title, "http://")) UpdateCaption(title);
+            FMainHint = bookPath;
+        }
+        return;
+    }
+    pgc_Main->setTabText(index, FromGbk(TruncateText(title, 16, "..")));
+    if (!active) return;
+    FMainHint = FromGbk(title);
+    if (StartsWith(title, "http://")) cbb_url->setEditText(FromGbk(title));
+    UpdateCaption(title);
+}
+
+void Tfm_WDXReader3::wb_homeStatusTextChange(TBrowser&, const std::string& text) {
+    SetStatusText(text, 0);
+}
+
+void Tfm_WDXReader3::SetStatusText(const std::string& text, int panel) {
+    if (panel == 0) stat1Panel0->setText(FromGbk(text));
+}
+
+void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
+    if (!UpdateActiveBrowser()) return;
+    TWDXManage* book = dm_wdxServer->Book();
+    if (book && Contains(FActiveBrowser->LocationURL(), Tdm_wdxServer::kBaseURL)) {
+        std::string title = ShortStr(book->VersionInfo.Title);
+        const QString name =
+            title.empty() ? QFileInfo(QString::fromStdString(book->FileName())).fileName() : FromGbk(title);
+        setWindowTitle(QString("%1 - %2 - WDXReader3").arg(FromGbk(text), name));
+    } else {
+        setWindowTitle(QString("%1 - WDXReader3").arg(FromGbk(text)));
+    }
+}
+
+std::vector<std::string> Tfm_WDXReader3::AddressItems() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < cbb_url->count(); ++i)
+        items.push_back(ToGbk(cbb_url->itemText(i)));
+    return items;
+}
+
+void Tfm_WDXReader3::AddAddress(const std::string& address) {
+    std::vector<std::string> items = AddressItems();
+    const size_t before = items.size();
+    const int index = AddAddressItem(items, address);
+    if (index < 0) return;
+    if (items.size() > before) {
+        const QString text = FromGbk(items.back());
+        int icon = WebIconIndex;
+        if (icon == 0) icon = GetFileIconIndex(kIconKindFile, "test.lnk");
+        if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
+        cbb_url->addItem(SystemIcon(icon), text);
+    }
+    cbb_url->setCurrentIndex(index);
+}
+
+void Tfm_WDXReader3::GoToAddress(const std::string& address) {
+    if (QFileInfo(FromGbk(address)).isFile()) {
+        OpenWdx(address);
+        return;
+    }
+    QWidget* page = pgc_Main->currentWidget();
+    TWebBrowser* browser = BrowserOfPage(page);
+    if (!browser) return;
+    if (AnsiLowerCase(address) != "about:blank") {
+        browser->Navigate(address);
+        AddAddress(address);
+    } else {
+        ShowHomePage();
+    }
+}
+
+void Tfm_WDXReader3::ClearAddressList(bool removeRemote) {
+    std::vector<std::string> items = AddressItems();
+    // Indexes come last to first, so each removal leaves the ones still to come in place.
+    for (int index : ClearAddressItems(items, removeRemote))
+        cbb_url->removeItem(index);
+}
+
+void Tfm_WDXReader3::act_GoHomeExecute(QAction* action) {
+    if (!UpdateActiveBrowser()) return;
+    TBrowser* b = FActiveBrowser;
+    switch (action->property("Tag").toInt()) {
+    case 1:
+        if (IsBookPage()) {
+            ShowFirstPage();
+        } else {
+            b->GoHome();
+        }
+        break;
+    case 2:
+        if (!b->HasDocument()) break;
+        if (IsBookPage()) {
+            b->Navigate(b->LocationURL(), navNoReadFromCache | navNoWriteToCache);
+        } else {
+            b->Refresh();
+        }
+        break;
+    case 3:
+        if (b->HasDocument()) b->Stop();
+        break;
+    case 4:
+        if (b->HasDocument()) b->GoForward();
+        break;
+    case 5:
+        if (b->HasDocument()) b->GoBack();
+        break;
+    }
+}
+
+void Tfm_WDXReader3::act_WDXNavHomeExecute(QAction* action) {
+    switch (action->property("Tag").toInt()) {
+    case 1:
+        if (dm_wdxServer->Book()) {
+            ShowFirstPage();
+        } else {
+            act_GoHome->trigger();
+        }
+        break;
+    case 2:
+        StepContents(false);
+        break;
+    case 3:
+        StepContents(true);
+        break;
+    case 7:
+        ShowCommentPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void Tfm_WDXReader3::StepContents(bool forward) {
+    std::vector<QTreeWidgetItem*> order;
+    for (QTreeWidgetItemIterator it(tv_dirlist); *it; ++it)
+        order.push_back(*it);
+    if (order.empty()) return;
+    QTreeWidgetItem* from = tv_dirlist->currentItem() ? tv_dirlist->currentItem() : order.front();
+    auto pos = std::find(order.begin(), order.end(), from);
+    if (pos == order.end()) return;
+    QTreeWidgetItem* next = nullptr;
+    if (forward && pos + 1 != order.end()) next = *(pos + 1);
+    if (!forward && pos != order.begin()) next = *(pos - 1);
+    if (!next) return;
+    tv_dirlist->setCurrentItem(next);
+    tv_dirlistClick();
+}
+
+void Tfm_WDXReader3::ShowCommentPage() {
+    const std::string url = dm_wdxServer->CommentURL();
+    if (!url.empty() && UpdateActiveBrowser()) FActiveBrowser->Navigate(url);
+}
+
+void Tfm_WDXReader3::act_HelpExecute(QAction* action) {
+    switch (action->property("Tag").toInt()) {
+    case 1:
+        OpenWdx(HelpBookPath());
+        break;
+    case 2:
+        ShowAbout("WDXReader3", Color(), this);
+        break;
+    case 3:
+        if (UpdateActiveBrowser()) FActiveBrowser->Navigate(ToGbk(GetServerAddress(2)));
+        break;
+    }
+}
+
+void Tfm_WDXReader3::mniN_NavFormClick() {
+    // The item is checkable: the click has toggled it already.
+    if (mniN_NavForm->isChecked()) {
+        fm_NavForm->ShowBeside(this, tlb1->height() + tlb2->height(), Color());
+    } else {
+        fm_NavForm->hide();
+    }
+}
+
+void Tfm_WDXReader3::btn_TestClick() {
+    TWDXManage* book = dm_wdxServer->Book();
+    if (!book) return;
+    bool ok = false;
+    int number = cbb_Key->currentText().toInt(&ok);
+    if (!ok) number = 1;
+    std::string text;
+    if (book->ReadDataByString(number, text)) PreviewWebDesignHTML(*wb_home, text);
+}
+
+} // namespace wdx

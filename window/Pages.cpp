@@ -1,0 +1,75 @@
+// The generated pages (home page, book properties) and the history files behind the home page.
+#include "window/WDXReader3.h"
+
+#include "common/DebugLog.h"
+#include "common/PageControl.h"
+#include "webview/BrowserHost.h"
+#include "webview/GbkText.h"
+#include "webview/WebBrowser.h"
+#include "webview/WebDocument.h"
+#include "window/HomePage.h"
+#include "window/RecentFiles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace wdx {
+
+void Tfm_WDXReader3::WritePage(const std::string& html) {
+    if (!UpdateActiveBrowser()) return;
+    TBrowser* browser = FActiveBrowser;
+    browser->Navigate("about:blank");
+    // The engine loads asynchronously: the blank page must have arrived before it is written, or its
+    // late arrival would wipe the written page. Bounded, so a stuck engine cannot hang the window.
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
+    while (browser->Busy() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    PreviewWebDesignHTML(*browser, html);
+}
+
+void Tfm_WDXReader3::ShowHomePage() {
+    if (!UpdateActiveBrowser()) return;
+    WritePage(HomePageHtml(AddressItems()));
+    cbb_url->setEditText("about:blank");
+}
+
+void Tfm_WDXReader3::act_WDXAttrExecute() {
+    if (!UpdateActiveBrowser()) return;
+    if (!IsBookPage()) SendIECommand(FActiveBrowser, docProperties);
+    if (!dm_wdxServer->Book()) return;
+    ShowPropertiesPage();
+}
+
+void Tfm_WDXReader3::ShowPropertiesPage() {
+    if (TWDXManage* book = dm_wdxServer->Book()) WritePage(PropertiesPageHtml(*book));
+}
+
+std::string Tfm_WDXReader3::HelpBookPath() {
+    const QString name = "WDXReader3.wdx";
+    const QString programDir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {AppDir() + name, programDir + "/" + name, programDir + "/../" + name,
+                                     programDir + "/../share/WDXReader3/" + name}) {
+        if (QFileInfo(candidate).isFile()) return ToGbk(QDir::cleanPath(candidate));
+    }
+    return ToGbk(AppDir() + name);
+}
+
+void Tfm_WDXReader3::LoadRecentURLs() {
+    std::vector<std::string> items;
+    if (!wdx::LoadRecentURLs(AppDir() + "RURLs.dat", items))
+        ShowMessageBox("不能创建文件，请确定您应用程序安装目录是否可写？", MB_ICONINFORMATION);
+    for (const std::string& item : items)
+        AddAddress(item);
+}
+
+void Tfm_WDXReader3::SaveRecentURLs() {
+    if (!wdx::SaveRecentURLs(AppDir() + "RURLs.dat", AddressItems()))
+        ShowMessageBox("不能创建文件，请确定您应用程序安装目录是否可写？", MB_ICONINFORMATION);
+}
+
+} // namespace wdx

@@ -1,0 +1,345 @@
+// Start-up, shut-down and the helpers every other part of the window uses.
+#include "window/WDXReader3.h"
+
+#include "book/PathHelpers.h"
+#include "common/DebugLog.h"
+#include "common/FileTypeRegistration.h"
+#include "common/NavForm.h"
+#include "common/PageControl.h"
+#include "common/SystemIcons.h"
+#include "webview/BrowserHost.h"
+#include "webview/GbkText.h"
+#include "webview/WebBrowser.h"
+#include "window/RecentFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace wdx {
+
+std::function<QString()>& OpenDialogHook() {
+    static std::function<QString()> hook;
+    return hook;
+}
+
+std::function<QString(const QString&)>& SaveDialogHook() {
+    static std::function<QString(const QString&)> hook;
+    return hook;
+}
+
+Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
+    : Tfm_BaseForm(parent), FArguments(std::move(arguments)) {
+    CreateActions();
+    CreateMenus();
+    BuildLayout();
+    ConnectEvents();
+    FormCreate();
+    fm_NavForm = new Tfm_NavForm(act_WDXNavHome, act_WDXNavNext, act_WDXNavPrev, this);
+    connect(fm_NavForm, &Tfm_BaseForm::closed, this, [this] { mniN_NavForm->setChecked(false); });
+}
+
+Tfm_WDXReader3::~Tfm_WDXReader3() {
+    FormDestroy();
+}
+
+void Tfm_WDXReader3::FormCreate() {
+    Tfm_BaseForm::FormCreate();
+    // First guarded block: an exception ends the block silently and start-up goes on after it.
+    try {
+        SetProgramSettingsKey("Software\\WDXReader3");
+        pgc_Main->setOwnerDraw(true);
+        pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
+            pgc_MainDrawTab(p, index, r, active);
+        });
+        // Slots are 130 wide (the close button's hit test counts on it); tall enough for the caption's font.
+        pgc_Main->setTabSize([this](int, const QSize&) {
+            return QSize(130, std::max(18, pgc_Main->fontMetrics().height() + 6));
+        });
+        try {
+            RegisterFileType(kBookExtension, kBookClassName, kBookTypeDescription, true, 0,
+                             QApplication::applicationFilePath());
+        } catch (const std::exception& e) {
+            // Without the right to register the file type the reader still works; only the desktop
+            // association is missing.
+            DebugLog("Tfm_WDXReader3.FormCreate", std::string("RegisterFileType: ") + e.what());
+        }
+        mniN_ColorDefault->setProperty("Tag", clBtnFace);
+        act_NavTree->trigger();
+        ApplyColorScheme(ReadSettingInteger("FackColor-WDXReader3", Color()));
+        setAcceptDrops(true);
+        FContainers.clear();
+        setWindowTitle("WDXReader3");
+        QApplication::setApplicationDisplayName(QString());
+        QApplication::setApplicationName("WDXReader3");
+        AttachSystemImageList(cbb_url, kIconSizeSmall);
+        WebIconIndex = GetFileIconIndex(kIconKindFile, "test.htm");
+        cbb_Key->clear();
+        SearchKeyFile = AppDir() + "SearchKey.dat";
+        std::vector<std::string> keys;
+        LoadSearchKeys(SearchKeyFile, keys);
+        for (const std::string& key : keys)
+            cbb_Key->addItem(FromGbk(key));
+        dm_wdxServer = std::make_unique<Tdm_wdxServer>();
+        // Served items reach the tree through the event loop: the server may be serving inside a
+        // browser call that must not see the tree change under it.
+        dm_wdxServer->OnNodeServed = [this](TContentItem* item) {
+            QMetaObject::invokeMethod(
+                this, [this, item] { SelectContentsNode(item); }, Qt::QueuedConnection);
+        };
+        dm_wdxServer->OnProcessMessages = [] { QCoreApplication::processEvents(); };
+        LoadRecentURLs();
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.FormCreate", e.what());
+    }
+    FActiveBrowser = wb_home;
+    // Second guarded block.
+    try {
+        AttachBrowserContainer(wb_home, true);
+        TWBContainer* ad = AttachBrowserContainer(wb_AdSense, true);
+        ad->SetScrollBars(false);
+        ad->OwnPopupMenu = true;
+        const bool bookNamed = !FArguments.isEmpty() && QFileInfo(FArguments.first()).isFile();
+        pgc_navTree->setCurrentWidget(bookNamed ? tbs_Books : tbs_EbookNav);
+        ShowHomePage();
+        OpenCommandLineFile();
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.FormCreate", e.what());
+    }
+}
+
+void Tfm_WDXReader3::FormShow() {
+    cbb_url->setFocus();
+}
+
+void Tfm_WDXReader3::ApplyColorScheme(int colour) {
+    SetColor(colour);
+    QAction* match = nullptr;
+    for (QAction* a : {mniN_ColorDefault, mniN_ColorBlue, mniN_ColorGreen, mniN_ColorPink}) {
+        if (a->property("Tag").toInt() == colour) {
+            match = a;
+            break;
+        }
+    }
+    if (!match) {
+        match = mniN_customcolor;
+        mniN_customcolor->setProperty("Tag", colour);
+    }
+    match->setChecked(true);
+}
+
+void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
+    if (!ConfirmBox(QString("确定要退出 %1？").arg("WDXReader3"), MB_OKCANCEL | MB_ICONQUESTION)) {
+        event->ignore();
+        return;
+    }
+    SaveRecentURLs();
+    Tfm_BaseForm::closeEvent(event);
+}
+
+void Tfm_WDXReader3::FormDestroy() {
+    try {
+        // Containers go before their browsers, last first.
+        while (!FContainers.empty())
+            FreeBrowserContainer(FContainers.back().get());
+        std::vector<std::string> keys;
+        for (int i = 0; i < cbb_Key->count(); ++i)
+            keys.push_back(ToGbk(cbb_Key->itemText(i)));
+        if (!SearchKeyFile.isEmpty()) SaveSearchKeys(SearchKeyFile, keys);
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.FormDestroy", e.what());
+    }
+    // Page requests must not reach a server that is going away.
+    for (TWebBrowser* b : findChildren<TWebBrowser*>())
+        b->Stop();
+}
+
+bool Tfm_WDXReader3::UpdateActiveBrowser() {
+    FActiveBrowser = nullptr;
+    QWidget* page = pgc_Main->currentWidget();
+    if (page) FActiveBrowser = BrowserOfPage(page);
+    return FActiveBrowser != nullptr;
+}
+
+TWebBrowser* Tfm_WDXReader3::BrowserOfPage(QWidget* page) const {
+    if (!page) return nullptr;
+    return page->findChild<TWebBrowser*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QWidget* Tfm_WDXReader3::TabOf(const TBrowser& browser) const {
+    QWidget* parent = const_cast<TBrowser&>(browser).Widget()->parentWidget();
+    return parent && pgc_Main->indexOf(parent) >= 0 ? parent : nullptr;
+}
+
+bool Tfm_WDXReader3::IsBookPage() {
+    if (!UpdateActiveBrowser()) return false;
+    return FActiveBrowser->LocationURL().rfind(Tdm_wdxServer::kBaseURL, 0) == 0;
+}
+
+TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool blank) {
+    auto container = std::make_unique<TWBContainer>(browser);
+    TWBContainer* raw = container.get();
+    FContainers.push_back(std::move(container));
+    FContainerOf[browser] = raw;
+    if (blank) {
+        browser->Navigate("about:blank");
+        // Wait for the engine, bounded so that a stuck engine cannot hang the start.
+        QElapsedTimer timer;
+        timer.start();
+        while (browser->Busy() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return raw;
+}
+
+void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {
+    for (auto it = FContainerOf.begin(); it != FContainerOf.end();) {
+        it = it->second == container ? FContainerOf.erase(it) : std::next(it);
+    }
+    auto it = std::find_if(FContainers.begin(), FContainers.end(),
+                           [&](const auto& c) { return c.get() == container; });
+    if (it == FContainers.end()) return;
+    try {
+        FContainers.erase(it);
+    } catch (...) {
+    }
+}
+
+void Tfm_WDXReader3::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Tfm_WDXReader3::dropEvent(QDropEvent* event) {
+    // Only the first dropped file is taken.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty()) return;
+    const QString path = urls.first().toLocalFile();
+    event->acceptProposedAction();
+    if (!path.isEmpty() && QFileInfo(path).isFile()) OpenWdx(ToGbk(path));
+}
+
+void Tfm_WDXReader3::ConnectEvents() {
+    connect(act_exit, &QAction::triggered, this, &QWidget::close);
+    for (QAction* a : {act_openfile, act_NavTree, act_TvExpand, act_TvCollapsed})
+        connect(a, &QAction::triggered, this, [this, a] { act_openfileExecute(a); });
+    for (QAction* a : {act_GoHome, act_Refresh, act_Stop, act_GoTo, act_GoBack})
+        connect(a, &QAction::triggered, this, [this, a] { act_GoHomeExecute(a); });
+    for (QAction* a : {act_WDXNavHome, act_WDXNavPrev, act_WDXNavNext, act_WDXComment, act_WDXShared})
+        connect(a, &QAction::triggered, this, [this, a] { act_WDXNavHomeExecute(a); });
+    for (QAction* a : {act_Help, atc_about, act_Update})
+        connect(a, &QAction::triggered, this, [this, a] { act_HelpExecute(a); });
+    connect(act_CloseWeb, &QAction::triggered, this, [this] { act_CloseWebExecute(); });
+    connect(act_WDXAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
+    connect(mniTreeAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
+    connect(mniN_NavForm, &QAction::triggered, this, [this] { mniN_NavFormClick(); });
+    connect(btn_Test, &QPushButton::clicked, this, [this] { btn_TestClick(); });
+
+    connect(pgc_Main, &QTabWidget::currentChanged, this, [this] { pgc_MainChange(); });
+    pgc_Main->TabBar()->installEventFilter(this);
+    connect(pgc_Main, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm_Main->popup(pgc_Main->mapToGlobal(pos)); });
+    connect(pgc_navTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm_pgc_navTree->popup(pgc_navTree->mapToGlobal(pos)); });
+    connect(tv_dirlist, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { pm_pgcNave->popup(tv_dirlist->viewport()->mapToGlobal(pos)); });
+
+    cbb_url->installEventFilter(this);
+    cbb_url->lineEdit()->installEventFilter(this);
+    connect(cbb_url, &QComboBox::activated, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
+    connect(btn4, &QPushButton::clicked, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
+
+    connect(tv_dirlist, &QTreeWidget::itemClicked, this, [this] { tv_dirlistClick(); });
+    tv_dirlist->installEventFilter(this);
+    connect(tv_dirlist, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
+    connect(tv_dirlist, &QTreeWidget::itemCollapsed, this,
+            [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
+    auto showIndexLine = [this] {
+        if (QListWidgetItem* line = lst_Indexs->currentItem())
+            ShowEntry(reinterpret_cast<TContentItem*>(line->data(Qt::UserRole).value<quintptr>()), "");
+    };
+    connect(lst_Indexs, &QListWidget::itemDoubleClicked, this, showIndexLine);
+    connect(btn_SearchIndexKey, &QPushButton::clicked, this, showIndexLine);
+    connect(lst_Indexs, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* line) { lbledt_IndexKey->setText(line->text()); });
+    lst_Indexs->installEventFilter(this);
+
+    WireBrowser(wb_home);
+}
+
+bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pgc_Main->TabBar()) {
+        auto* bar = pgc_Main->TabBar();
+        if (event->type() == QEvent::MouseMove) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            bar->setCursor(CloseButtonHit(me->position().toPoint()) ? Qt::PointingHandCursor
+                                                                    : Qt::ArrowCursor);
+        } else if (event->type() == QEvent::MouseButtonPress ||
+                   event->type() == QEvent::MouseButtonDblClick) {
+            const auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint pos = me->position().toPoint();
+            const int index = bar->tabAt(pos);
+            if (index >= 0) pgc_Main->setCurrentIndex(index);
+            const bool hand = CloseButtonHit(pos);
+            bar->setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            const bool dbl = event->type() == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton;
+            if (pgc_Main->currentWidget() && (hand || dbl)) {
+                act_CloseWeb->trigger();
+                return true;
+            }
+            if (me->button() == Qt::RightButton) {
+                pm_Main->popup(me->globalPosition().toPoint());
+                return true;
+            }
+            return index >= 0;
+        }
+    } else if (watched == cbb_url || watched == cbb_url->lineEdit()) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* ke = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers mods = ke->modifiers();
+            btn_Test->setVisible((mods & Qt::ControlModifier) && (mods & Qt::AltModifier) &&
+                                 ke->key() == Qt::Key_9);
+            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+                !cbb_url->currentText().isEmpty()) {
+                QString text = cbb_url->currentText();
+                if (mods & Qt::ControlModifier) text = QString("http://www.%1.com").arg(text);
+                GoToAddress(ToGbk(text));
+                cbb_url->setEditText(text);
+                return true;
+            }
+        }
+    } else if (watched == tv_dirlist && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            tv_dirlistClick();
+            return true;
+        }
+    } else if (watched == lst_Indexs && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && lst_Indexs->currentItem()) {
+            ShowEntry(reinterpret_cast<TContentItem*>(
+                          lst_Indexs->currentItem()->data(Qt::UserRole).value<quintptr>()),
+                      "");
+            return true;
+        }
+    }
+    return Tfm_BaseForm::eventFilter(watched, event);
+}
+
+} // namespace wdx

@@ -1,0 +1,225 @@
+#pragma once
+// The main window of the reader: layout, actions and menus, start-up and shut-down, opening books,
+// browsing tabs, the link schemes of the generated pages, the home and properties pages.
+#include "book/ContentServer.h"
+#include "common/BaseForm.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace wdx {
+
+class TBrowser;
+class TPageControl;
+class TWBContainer;
+class TWebBrowser;
+class Tfm_NavForm;
+
+// File dialogs, answerable by tests: when a hook is set it answers instead of the dialog
+// (an empty answer is a cancel).
+std::function<QString()>& OpenDialogHook();
+std::function<QString(const QString& suggestedName)>& SaveDialogHook();
+
+class Tfm_WDXReader3 : public Tfm_BaseForm {
+    Q_OBJECT
+public:
+    // `arguments`: the command line after the program name.
+    explicit Tfm_WDXReader3(QStringList arguments = {}, QWidget* parent = nullptr);
+    ~Tfm_WDXReader3() override;
+
+    void FormCreate() override;
+    void FormShow() override;
+
+    // --- helpers shared by every part of the window ---
+    bool UpdateActiveBrowser();
+    bool IsBookPage();
+    TWBContainer* AttachBrowserContainer(TWebBrowser* browser, bool blank);
+    void FreeBrowserContainer(TWBContainer* container);
+    TBrowser* ActiveBrowser() const { return FActiveBrowser; }
+    Tdm_wdxServer& Server() { return *dm_wdxServer; }
+
+    // --- opening books ---
+    void OpenWdx(const std::string& path);
+    void OpenCommandLineFile();
+    bool ShowEntry(TContentItem* item, const std::string& suffix);
+    void NavigateEntry(const std::string& address, TContentItem* item);
+    void ShowFirstPage();
+    void ExpandContents(bool collapse);
+    void SelectContentsNode(TContentItem* item);
+    bool SaveArchiveRecord(const std::string& address);
+
+    // --- navigation and tabs ---
+    TWebBrowser* NewBrowserTab();
+    void AddAddress(const std::string& address);
+    void GoToAddress(const std::string& address);
+    void ClearAddressList(bool removeRemote);
+    void SetStatusText(const std::string& text, int panel);
+    void UpdateCaption(const std::string& text);
+    void StepContents(bool forward);
+    void ShowCommentPage();
+    std::vector<std::string> AddressItems() const;
+
+    // --- generated pages ---
+    void ShowHomePage();
+    void ShowPropertiesPage();
+    // Where the help book is: the program data folder, else beside the program (build tree, install).
+    static std::string HelpBookPath();
+
+    // --- history files ---
+    void LoadRecentURLs();
+    void SaveRecentURLs();
+
+    // The contents model the tree mirrors, and the tree item of a node.
+    const TContentsModel& Contents() const { return FContents; }
+    QTreeWidgetItem* TreeItemOf(const TContentNode* node) const;
+
+    // --- components (object names as in the layout) ---
+    QWidget* tlb1; // the row that holds the menu bar
+    QMenuBar* mm1;
+    QToolBar* tlb2;
+    QWidget* pnl_addr;
+    QLabel* lbl1;
+    QComboBox* cbb_url;
+    QPushButton* btn4;
+    QComboBox* cbb_Key;
+    QToolBar* tlb3;
+    QToolButton* btn_PageSearch;
+    QWidget* pan_Adsender;
+    QLabel* img2;
+    QWidget* pnl_ad;
+    TWebBrowser* wb_AdSense;
+    TPageControl* pgc_navTree;
+    QWidget* tbs_Books;
+    QWidget* tbs_EbookNav;
+    TPageControl* pgc_Nave;
+    QWidget* tbs_WdxDir;
+    QTreeWidget* tv_dirlist;
+    QWidget* TabSheet5;
+    QLineEdit* lbledt_IndexKey;
+    QPushButton* btn_SearchIndexKey;
+    QListWidget* lst_Indexs;
+    QWidget* ts_FullSearch;
+    QPushButton* btn_SearchAll;
+    QLineEdit* lbledt_FullSearchKey;
+    QListWidget* lst_search;
+    QPushButton* Button1;
+    QWidget* TabSheet7;
+    QLabel* lbl2;
+    QPushButton* btn5;
+    QListWidget* lst_BookIndex;
+    QPushButton* btn2;
+    QLineEdit* lbledt_bookmark;
+    QPushButton* btn3;
+    QTreeWidget* tv_Ebooks;
+    QSplitter* spl_main;
+    TPageControl* pgc_Main;
+    QWidget* tbs_htmlHome;
+    TWebBrowser* wb_home;
+    QStatusBar* stat1;
+    QLabel* stat1Panel0;
+    QListWidget* lst_ResList;
+    QWidget* pnl_Close;
+    QLabel* img_IE;
+    QLabel* img1;
+    QPushButton* btn_Test;
+
+    // --- actions ---
+    QAction *act_exit, *act_openfile, *act_NavTree, *act_TvExpand, *act_TvCollapsed, *act_FullScreen;
+    QAction *act_GoHome, *act_Refresh, *act_Stop, *act_GoTo, *act_GoBack, *act_print, *act_saveas;
+    QAction *act_Favorite, *act_CloseWeb, *act_browseMode, *act_NotImageMode, *act_Help, *atc_about;
+    QAction *act_Update, *act1;
+    QAction *act_WDXAttr, *act_WDXCopy, *act_WDXSelectAll, *act_WDXSearch, *act_WDXAddComent,
+        *act_WDXModified;
+    QAction *act_WDXNavHome, *act_WDXNavPrev, *act_WDXNavNext, *act_WDXViewSource, *act_WDXComment;
+    QAction *act_WDXShared, *act_ref;
+    std::vector<QAction*> actlst_Main, actlst_webWdx;
+
+    // --- menus and menu items of their own ---
+    QMenu *mm1File, *mm1Edit, *mm1View, *mm1Tools, *mm1Help;
+    QMenu *pm_pgcNave, *pm_search, *pm_Main, *pm_Webwdx, *pm_pgc_navTree;
+    QMenu *Nweb_Scle, *mniColorScheme, *mniBrowseMode;
+    QAction *mniN_NavForm, *N_WebZoomNormal, *N_WebZoomMax, *N_WebZoomMin, *mniGoToView, *N_NoScript;
+    QAction *mniN_ColorDefault, *mniN_ColorBlue, *mniN_ColorGreen, *mniN_ColorPink, *mniN_customcolor;
+    QAction* mniTreeAttr;
+    std::vector<QAction*> pm_searchItems;
+
+    Tfm_NavForm* fm_NavForm = nullptr;
+
+    // Where the address box's icons come from.
+    int WebIconIndex = 0;
+    QString SearchKeyFile;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void CreateActions();
+    void CreateMenus();
+    void ConnectEvents();
+    void FormDestroy();
+    void ApplyColorScheme(int colour);
+
+    // action handlers
+    void act_openfileExecute(QAction* action);
+    void act_GoHomeExecute(QAction* action);
+    void act_WDXNavHomeExecute(QAction* action);
+    void act_HelpExecute(QAction* action);
+    void act_CloseWebExecute();
+    void act_WDXAttrExecute();
+    void mniN_NavFormClick();
+    void btn_TestClick();
+
+    // browser events shared by every tab
+    void WireBrowser(TWebBrowser* browser);
+    void wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel);
+    TBrowser* wb_homeNewWindow2(TBrowser& sender);
+    void wb_homeDocumentComplete(TBrowser& sender, const std::string& address);
+    void wb_homeTitleChange(TBrowser& sender, const std::string& title);
+    void wb_homeStatusTextChange(TBrowser& sender, const std::string& text);
+
+    void pgc_MainChange();
+    void pgc_MainDrawTab(QPainter& painter, int index, const QRect& rect, bool active);
+    bool CloseButtonHit(const QPoint& pos) const;
+    void tv_dirlistClick();
+    void UpdateNodeImage(QTreeWidgetItem* item);
+    void RebuildContentsWidgets();
+    void WritePage(const std::string& html);
+    QWidget* TabOf(const TBrowser& browser) const;
+    TWebBrowser* BrowserOfPage(QWidget* page) const;
+
+    QStringList FArguments;
+    std::unique_ptr<Tdm_wdxServer> dm_wdxServer;
+    TBrowser* FActiveBrowser = nullptr;
+    std::vector<std::unique_ptr<TWBContainer>> FContainers;
+    std::unordered_map<const TBrowser*, TWBContainer*> FContainerOf;
+    TContentsModel FContents;
+    std::unordered_map<const TContentNode*, QTreeWidgetItem*> FTreeItems;
+    std::unordered_map<const TContentItem*, QTreeWidgetItem*> FItemTreeItems;
+    QString FMainHint; // pgc_Main's hint: the title shown in the caption
+};
+
+} // namespace wdx
