@@ -222,7 +222,8 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
             }
             lbledt_bookmark->setProperty("Hint", FromGbk(rest));
             if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
-        } else {
+        } else if (!(FStarting && AnsiLowerCase(address) == "about:blank")) {
+            // The blank pages the start-up loads are not the user's history: the first run starts empty.
             AddAddress(address);
         }
     } catch (const std::exception& e) {

@@ -61,6 +61,7 @@ Tfm_WDXReader3::~Tfm_WDXReader3() {
 
 void Tfm_WDXReader3::FormCreate() {
     Tfm_BaseForm::FormCreate();
+    FStarting = true;
     // First guarded block: an exception ends the block silently and start-up goes on after it.
     try {
         SetProgramSettingsKey("Software\\WDXReader3");
@@ -123,6 +124,7 @@ void Tfm_WDXReader3::FormCreate() {
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }
+    FStarting = false;
 }
 
 void Tfm_WDXReader3::FormShow() {

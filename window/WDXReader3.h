@@ -219,7 +219,8 @@ private:
     TContentsModel FContents;
     std::unordered_map<const TContentNode*, QTreeWidgetItem*> FTreeItems;
     std::unordered_map<const TContentItem*, QTreeWidgetItem*> FItemTreeItems;
-    QString FMainHint; // pgc_Main's hint: the title shown in the caption
+    QString FMainHint;      // pgc_Main's hint: the title shown in the caption
+    bool FStarting = false; // inside FormCreate
 };
 
 } // namespace wdx
