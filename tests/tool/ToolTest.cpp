@@ -102,8 +102,12 @@ TEST(WdxTool, FailuresAndUsage) {
     for (const auto& c : cases) {
         const auto r = Wdx(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.size();
-        if (!c.err.empty()) EXPECT_EQ(r.err, c.err);
-        if (c.status == 2) EXPECT_NE(r.err.find("usage"), std::string::npos);
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("usage"), std::string::npos);
+        }
     }
     const auto missing = Wdx({"cat", book, "-1", "--password", "pw"});
     EXPECT_EQ(missing.status, 1);
