@@ -150,12 +150,14 @@ std::string HomePageHtml(const std::vector<std::string>& addressItems, const THo
 }
 
 std::string PropertiesPageHtml(const TWDXManage& book) {
-    const std::string name = PathFileName(book.FileName());
+    // The reader holds the file system's name (UTF-8); the page is GBK.
+    const std::string path = Utf8ToGbk(book.FileName());
+    const std::string name = PathFileName(path);
     const auto& info = book.VersionInfo;
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "%08X", static_cast<unsigned>(book.Header.Checksum));
     return Fill(PropertiesTemplate(),
-                {name, ColorToHtml(0xFFFFFFu), name, book.FileName(), ShortStr(info.Title),
+                {name, ColorToHtml(0xFFFFFFu), name, path, ShortStr(info.Title),
                  std::to_string(info.Version), checksum, DosDateTimeText(info.CreateTime),
                  ShortStr(info.Author), ShortStr(info.Maker), BoolText(book.Header.CanModify),
                  BoolText(book.Header.CanPrint), BoolText(book.Header.CanCopy), ShortStr(info.Remark)});
