@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +23,21 @@ int MulDiv(int number, int numerator, int denominator) {
 }
 
 // Average character width over the 52 letters, and the character height.
+// The platform's fixed font when it really is fixed-pitch; some platforms (the offscreen one among them)
+// answer with a proportional face, so known monospaced families are tried next.
+QFont FixedPitchFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch()) return font;
+    for (const char* family : {"Noto Sans Mono", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono CJK SC",
+                               "monospace"}) {
+        QFont candidate(QString::fromLatin1(family));
+        candidate.setStyleHint(QFont::TypeWriter);
+        candidate.setFixedPitch(true);
+        if (QFontInfo(candidate).fixedPitch()) return candidate;
+    }
+    return font;
+}
+
 QSize AverageCharSize(const QFont& font) {
     const QFontMetrics fm(font);
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -63,7 +79,7 @@ bool InputDialog(const QString& caption, const QString& prompt, QString& value, 
 
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QString::fromLatin1(kInputDialogEditName));
-    edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    edit->setFont(FixedPitchFont());
     edit->setMaxLength(kInputDialogMaxLength);
     if (masked) {
         edit->setEchoMode(QLineEdit::Password);
