@@ -1,8 +1,12 @@
 // The window as it comes up: state, actions, menus, and the quit question.
 #include "WindowFixture.h"
 
+#include "book/BookWriter.h"
 #include "common/PageControl.h"
 #include "window/RecentFiles.h"
+
+#include <QDropEvent>
+#include <QMimeData>
 
 #include "common/AnsiCodec.h"
 #include <QAction>
@@ -187,4 +191,35 @@ TEST_F(Startup, QuitQuestionKeepsOrSavesTheHistory) {
     std::vector<std::string> keys;
     LoadSearchKeys(QString::fromStdString(Home("SearchKey.dat")), keys);
     EXPECT_EQ(keys, (std::vector<std::string>{Utf8ToGbk("关键字")}));
+}
+
+TEST_F(Startup, DroppedFilesOpenOnlyTheFirstExistingOne) {
+    // Two real books: dropping both opens only the first; a path that does not exist does nothing.
+    auto pack = [&](const std::string& name, const std::string& title) {
+        TBookFields f;
+        f.Title = title;
+        TBookWriter w(f);
+        w.Contents().push_back({title, "p.htm", w.AddRecord("<html><body>" + title + "</body></html>"), {}});
+        return dir.Write(name, w.Build());
+    };
+    const std::string first = pack("first.wdx", "First"), second = pack("second.wdx", "Second");
+    Tfm_WDXReader3& w = Start();
+    auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        // As the desktop delivers a drop: the drag enters the window first, then drops.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &event);
+    };
+    ASSERT_TRUE(w.acceptDrops());
+    drop({QUrl::fromLocalFile(QString::fromStdString(dir.File("missing.wdx"))),
+          QUrl::fromLocalFile(QString::fromStdString(first))});
+    EXPECT_EQ(w.Server().Book(), nullptr);
+    drop({QUrl::fromLocalFile(QString::fromStdString(first)),
+          QUrl::fromLocalFile(QString::fromStdString(second))});
+    ASSERT_NE(w.Server().Book(), nullptr) << messages.LastText().toStdString();
+    EXPECT_EQ(w.Server().Book()->FileName(), first);
+    EXPECT_TRUE(WaitText("First"));
 }
