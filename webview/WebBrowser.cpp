@@ -259,7 +259,15 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
     const bool accepted = DecideNavigation(url, type);
     // A refused navigation of the page itself ends the wait for it; a clicked link of the reader's
     // schemes never was a load.
-    if (!accepted && isMainFrame && url.scheme() != kLinkScheme && !alive.expired()) requested_ = false;
+    if (!accepted && isMainFrame && !alive.expired()) {
+        if (url.scheme() != kLinkScheme) requested_ = false;
+        // A navigation the page started itself (a clicked link) is announced as a load, before or after
+        // it is asked about, and the engine reports no end for it once refused: it is no load.
+        if (loading_ && url == loadingUrl_)
+            loading_ = false;
+        else
+            refusedUrl_ = url;
+    }
     return accepted;
 }
 
@@ -281,6 +289,7 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
 
 void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
     requested_ = true;
+    requestedUrl_ = url;
     if ((flags & navNoReadFromCache) && url == page_->url()) {
         page_->TriggerUnfiltered(QWebEnginePage::ReloadAndBypassCache);
         return;
@@ -349,6 +358,9 @@ bool TWebBrowser::CanGoForward() const {
 
 void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, const QUrl& url) {
     if (started) {
+        const bool refused = !refusedUrl_.isEmpty() && url == refusedUrl_;
+        refusedUrl_.clear();
+        if (refused) return;
         requested_ = false;
         loading_ = true;
         loadingUrl_ = url;
@@ -356,7 +368,10 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
     }
     if (!finished && !stopped) return;
     // The end of a load that a newer one replaced leaves the newer one busy.
+    const bool wasLoading = loading_;
     if (url == loadingUrl_) loading_ = false;
+    // After a refused navigation of the page's own, the engine may report the next load only by its end.
+    if (!wasLoading && url == requestedUrl_) requested_ = false;
     if (stopped) return;
     // The document's own title first, so the event's handler reads it from Title().
     RunJavaScript(

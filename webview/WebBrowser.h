@@ -141,8 +141,10 @@ private:
     std::string homeUrl_ = "about:blank";
     std::string title_;
     bool requested_ = false; // a load was asked for and has not started yet
-    bool loading_ = false;   // the engine is loading loadingUrl_
+    QUrl requestedUrl_;
+    bool loading_ = false; // the engine is loading loadingUrl_
     QUrl loadingUrl_;
+    QUrl refusedUrl_; // a navigation of the page's own that was refused before the engine announced it
     bool silent_ = false;
     bool dropTarget_ = true;
     bool fullScreen_ = false;

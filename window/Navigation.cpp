@@ -81,12 +81,19 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
 }
 
 void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser&, const std::string& address, bool& cancel) {
-    TWDXManage* book = dm_wdxServer->Book();
+    // The reader's own links are cancelled at once and acted on after the engine has its answer: their
+    // actions load pages in this very browser (the home page, a book's first page), and the engine begins
+    // no load of a page while that page waits for the answer, so a page written meanwhile would be wiped.
+    const auto afterwards = [this](std::function<void()> action) {
+        QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+    };
     if (Contains(address, "commnet://|")) {
-        const std::string target = LinkTarget(address);
-        if (!book || AnsiLowerCase(book->FileName()) != AnsiLowerCase(FromGbk(target).toStdString()))
-            OpenWdx(target);
-        ShowCommentPage();
+        afterwards([this, target = LinkTarget(address)] {
+            TWDXManage* book = dm_wdxServer->Book();
+            if (!book || AnsiLowerCase(book->FileName()) != AnsiLowerCase(FromGbk(target).toStdString()))
+                OpenWdx(target);
+            ShowCommentPage();
+        });
         cancel = true;
         return;
     }
@@ -95,27 +102,30 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser&, const std::string& addres
         return;
     }
     if (Contains(address, "open://|")) {
-        const std::string target = LinkTarget(address);
-        if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
-            if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
-        } else {
-            OpenWdx(target);
-        }
+        afterwards([this, target = LinkTarget(address)] {
+            if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
+                if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
+            } else {
+                OpenWdx(target);
+            }
+        });
         cancel = true;
         return;
     }
     if (StartsWith(address, "clear:(")) {
-        ClearAddressList(StartsWith(address, "clear:(url)"));
-        SaveRecentURLs();
-        ShowHomePage();
+        afterwards([this, removeRemote = StartsWith(address, "clear:(url)")] {
+            ClearAddressList(removeRemote);
+            SaveRecentURLs();
+            ShowHomePage();
+        });
         cancel = true;
         return;
     }
     if (StartsWith(address, "open:(")) {
         if (StartsWith(address, "open:(help)")) {
-            OpenWdx(HelpBookPath());
+            afterwards([this] { OpenWdx(HelpBookPath()); });
         } else if (StartsWith(address, "open:(wdx)")) {
-            act_openfile->trigger();
+            afterwards([this] { act_openfile->trigger(); });
         }
         cancel = true;
     }
@@ -222,8 +232,11 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
             }
             lbledt_bookmark->setProperty("Hint", FromGbk(rest));
             if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
-        } else if (!(FStarting && AnsiLowerCase(address) == "about:blank")) {
+        } else if (FStartupBlanks > 0 && AnsiLowerCase(address) == "about:blank") {
             // The blank pages the start-up loads are not the user's history: the first run starts empty.
+            // Their completion may come after the start-up is over.
+            --FStartupBlanks;
+        } else {
             AddAddress(address);
         }
     } catch (const std::exception& e) {

@@ -234,6 +234,9 @@ void Tfm_WDXReader3::OpenCommandLineFile() {
 }
 
 void Tfm_WDXReader3::ShowFirstPage() {
+    // The contents tab lies inside the side bar's books tab: both come to the front, or a book opened
+    // while the recommendations are in front would show them instead of its contents.
+    pgc_navTree->setCurrentWidget(tbs_Books);
     pgc_Nave->setCurrentWidget(tbs_WdxDir);
     for (QTreeWidgetItemIterator it(tv_dirlist); *it; ++it) {
         if (!ItemOf(*it)) continue;

@@ -21,6 +21,7 @@ namespace wdx {
 void Tfm_WDXReader3::WritePage(const std::string& html) {
     if (!UpdateActiveBrowser()) return;
     TBrowser* browser = FActiveBrowser;
+    if (FStarting) ++FStartupBlanks;
     browser->Navigate("about:blank");
     // The engine loads asynchronously: the blank page must have arrived before it is written, or its
     // late arrival would wipe the written page. Bounded, so a stuck engine cannot hang the window.

@@ -201,6 +201,7 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
     FContainers.push_back(std::move(container));
     FContainerOf[browser] = raw;
     if (blank) {
+        if (FStarting && TabOf(*browser)) ++FStartupBlanks;
         browser->Navigate("about:blank");
         // Wait for the engine, bounded so that a stuck engine cannot hang the start.
         QElapsedTimer timer;

@@ -221,6 +221,7 @@ private:
     std::unordered_map<const TContentItem*, QTreeWidgetItem*> FItemTreeItems;
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate
+    int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
 };
 
 } // namespace wdx
