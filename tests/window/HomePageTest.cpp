@@ -172,7 +172,7 @@ TEST(HomePageHtmlTest, FileNameIgnoresBackslashTrailBytes) {
 }
 
 TEST(PropertiesPageTest, ExactPageWithRawValues) {
-    TWDXManage book(Gbk("/home/user/书/<秘>.wdx"));
+    TWDXManage book("/home/user/书/<秘>.wdx"); // the file system's name, UTF-8
     SetShortStr(book.VersionInfo.Title, Gbk("<b>粗</b>主题"));
     SetShortStr(book.VersionInfo.Author, Gbk("作者甲"));
     SetShortStr(book.VersionInfo.Maker, "maker & co");
