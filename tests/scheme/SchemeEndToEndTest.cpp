@@ -4,6 +4,7 @@
 #include "common/AnsiCodec.h"
 #include "support/EngineWait.h"
 #include "support/TempDir.h"
+#include "support/TestImages.h"
 
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -13,11 +14,7 @@ using namespace wdx::test;
 
 namespace {
 
-// A 2x1 GIF: the engine must decode it for naturalWidth to be 2.
-const std::string
-    kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff,\x00\x00\x00\x00\x02\x00\x01\x00"
-         "\x00\x02\x02\x44\x0a\x00;",
-         36);
+const std::string& kGif = kGif2x1;
 
 std::string Gbk(const char* utf8) {
     return Utf8ToGbk(utf8);

@@ -2,6 +2,7 @@
 // following each other, refusals and password failures, tabs for new windows, the home page and its
 // links, the properties page, and archive resources saved instead of shown.
 #include "WindowFixture.h"
+#include "support/TestImages.h"
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
@@ -28,11 +29,7 @@ using namespace wdx::test;
 
 namespace {
 
-// A 2x1 GIF.
-const std::string
-    kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff,\x00\x00\x00\x00\x02\x00\x01\x00"
-         "\x00\x02\x02\x44\x0a\x00;",
-         36);
+const std::string& kGif = kGif2x1;
 // Bytes of the archive resource: binary, with zero bytes.
 const char kZipBytes[] = "PK\x03\x04\x14\x00\x00\x00\x08\x00zip\x00\xff\xfe body";
 const std::string kZip(kZipBytes, sizeof kZipBytes - 1);
