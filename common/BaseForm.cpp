@@ -258,8 +258,8 @@ void Tfm_BaseForm::ApplyTabPainter(TPageControl* pageControl) {
             return QSize(std::max(styleSize.width(), widest + 14),
                          std::max(styleSize.height(), (count + 1) * fm.height()));
         }
-        return QSize(std::max(styleSize.width(), fm.horizontalAdvance(caption) + 18),
-                     std::max(styleSize.height(), fm.height() + 10));
+        // As wide as the caption needs, not the style's padded width: the side bar's four tabs must fit it.
+        return QSize(fm.horizontalAdvance(caption) + 18, std::max(styleSize.height(), fm.height() + 10));
     });
     pageControl->setOwnerDraw(true);
 }
