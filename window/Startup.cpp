@@ -105,8 +105,11 @@ void Tfm_WDXReader3::FormCreate() {
                 this, [this, item] { SelectContentsNode(item); }, Qt::QueuedConnection);
         };
         dm_wdxServer->OnProcessMessages = [] { QCoreApplication::processEvents(); };
+        // The comment server: a setting, else the environment, else the server's placeholder.
+        const QString commentHost =
+            ReadSettingString("CommentHost", QString::fromLocal8Bit(qgetenv("WDXREADER3_COMMENT_HOST")));
+        dm_wdxServer->CommentHost = commentHost.toStdString();
         LoadRecentURLs();
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }

@@ -223,3 +223,10 @@ TEST_F(Startup, DroppedFilesOpenOnlyTheFirstExistingOne) {
     EXPECT_EQ(w.Server().Book()->FileName(), first);
     EXPECT_TRUE(WaitText("First"));
 }
+
+TEST_F(Startup, CommentHostFromTheEnvironment) {
+    qputenv("WDXREADER3_COMMENT_HOST", "comments.test");
+    Tfm_WDXReader3& w = Start();
+    qunsetenv("WDXREADER3_COMMENT_HOST");
+    EXPECT_EQ(w.Server().CommentHost, "comments.test");
+}
