@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace wdx {
@@ -21,15 +20,8 @@ namespace wdx {
 void Tfm_WDXReader3::WritePage(const std::string& html) {
     if (!UpdateActiveBrowser()) return;
     TBrowser* browser = FActiveBrowser;
-    if (FStarting) ++FStartupBlanks;
-    browser->Navigate("about:blank");
-    // The engine loads asynchronously: the blank page must have arrived before it is written, or its
-    // late arrival would wipe the written page. Bounded, so a stuck engine cannot hang the window.
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::processEvents();
-    while (browser->Busy() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The blank page must have arrived before it is written, or its late arrival would wipe the written page.
+    NavigateBlankAndWait(*browser);
     PreviewWebDesignHTML(*browser, html);
 }
 

@@ -203,16 +203,19 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
     TWBContainer* raw = container.get();
     FContainers.push_back(std::move(container));
     FContainerOf[browser] = raw;
-    if (blank) {
-        if (FStarting && TabOf(*browser)) ++FStartupBlanks;
-        browser->Navigate("about:blank");
-        // Wait for the engine, bounded so that a stuck engine cannot hang the start.
-        QElapsedTimer timer;
-        timer.start();
-        while (browser->Busy() && timer.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (blank) NavigateBlankAndWait(*browser);
     return raw;
+}
+
+void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
+    if (FStarting && TabOf(browser)) ++FStartupBlanks;
+    browser.Navigate("about:blank");
+    // The engine loads asynchronously; the wait is bounded so that a stuck engine cannot hang the window.
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
+    while (browser.Busy() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {

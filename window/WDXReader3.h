@@ -208,6 +208,8 @@ private:
     void UpdateNodeImage(QTreeWidgetItem* item);
     void RebuildContentsWidgets();
     void WritePage(const std::string& html);
+    // Navigates to "about:blank" and processes events until the browser is idle (bounded).
+    void NavigateBlankAndWait(TBrowser& browser);
     QWidget* TabOf(const TBrowser& browser) const;
     TWebBrowser* BrowserOfPage(QWidget* page) const;
 
