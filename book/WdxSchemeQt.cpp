@@ -1,6 +1,7 @@
 #include "book/WdxSchemeQt.h"
 
 #include "book/ContentType.h"
+#include "book/PagePolicyQt.h"
 #include "book/WDXNs.h"
 
 #include <QBuffer>
@@ -48,17 +49,20 @@ void RegisterWdxUrlScheme() {
     if (done) return;
     done = true;
     QWebEngineUrlScheme scheme("wdx");
-    // "wdx://reader/…" has a host, so relative links, images and style sheets resolve against it.
+    // "wdx://reader/…" has a host, so relative links, images and style sheets resolve against it, and all
+    // pages of the book share one origin of their own. No local access: book pages never reach file:.
+    // CORS lets a book page fetch its own records.
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                    QWebEngineUrlScheme::ContentSecurityPolicyIgnored | QWebEngineUrlScheme::CorsEnabled);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
 void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
     static std::unique_ptr<TQtProtocolRegistry> registry;
     if (registry) return;
-    registry = std::make_unique<TQtProtocolRegistry>(profile ? profile : QWebEngineProfile::defaultProfile());
+    if (!profile) profile = QWebEngineProfile::defaultProfile();
+    InstallPagePolicy(profile);
+    registry = std::make_unique<TQtProtocolRegistry>(profile);
     DynPtl().SetRegistry(registry.get());
     // The engine goes with the application object; the registration object lives on until exit and
     // must not reach into it then.
@@ -66,6 +70,10 @@ void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
 }
 
 void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    if (!AllowsRequest(job->initiator(), job->requestUrl(), false)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     // The address arrives percent-encoded; the content server decodes it.
     const std::string address = job->requestUrl().toEncoded().toStdString();
     TNullSink sink;

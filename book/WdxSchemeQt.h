@@ -11,7 +11,7 @@ namespace wdx {
 void RegisterWdxUrlScheme();
 
 // Lets the registration object install its handler into the profile (the default one when none is
-// given). Call once the QApplication exists.
+// given), and applies the pages' request policy to that profile. Call once the QApplication exists.
 void InstallWdxSchemeRegistry(QWebEngineProfile* profile = nullptr);
 
 class TWdxSchemeHandler : public QWebEngineUrlSchemeHandler {

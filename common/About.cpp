@@ -1,6 +1,7 @@
 #include "common/About.h"
 
-#include <QDesktopServices>
+#include "common/DesktopOpener.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -152,8 +153,7 @@ bool Tfm_about::eventFilter(QObject* watched, QEvent* event) {
 
 void Tfm_about::OpenHint(const QLabel* label) {
     // The outcome of the desktop's open action is not the about box's business.
-    const QUrl url(label->toolTip(), QUrl::TolerantMode);
-    if (url.isValid() && !url.scheme().isEmpty()) QDesktopServices::openUrl(url);
+    OpenWithDesktop(QUrl(label->toolTip(), QUrl::TolerantMode));
 }
 
 void ShowAbout(const QString& appName, int colour, QWidget* owner) {

@@ -7,6 +7,8 @@
 //
 // Events are std::function members, set by the owner and called on the GUI thread. A handler must not
 // destroy the browser that calls it (use QObject::deleteLater on the widget instead).
+#include "book/PagePolicyQt.h"
+
 #include <QPoint>
 #include <QString>
 #include <QVariant>
@@ -163,6 +165,9 @@ public:
     // A script that throws gives an invalid QVariant; `done` is not called once the browser is destroyed.
     virtual void RunJavaScript(const QString& script, std::function<void(const QVariant&)> done,
                                TScriptWorld world = TScriptWorld::Program) = 0;
+
+    // While the before-navigate event runs: where the navigation it asks about comes from.
+    virtual TNavigationSource NavigationSource() const = 0;
 
     // --- events ---
     TBeforeNavigateEvent OnBeforeNavigate;

@@ -1,11 +1,11 @@
 #include "webview/WebBrowser.h"
 
 #include "common/DebugLog.h"
+#include "common/DesktopOpener.h"
 #include "webview/GbkText.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -47,26 +49,30 @@ const QString kLinkScheme = QStringLiteral("wdx-link");
 const QString kLinkScriptName = QStringLiteral("wdx-link-hook");
 const QString kHostScriptName = QStringLiteral("wdx-host-style");
 
-// Runs in the program's world of every frame: left clicks on links to schemes the engine does not load
-// become a navigation to "wdx-link:" + the link's text. The click is still a user gesture, so the engine
-// lets the navigation through to the page's request handler. Page handlers of the click still run.
+// Runs in the program's world of every frame: left clicks of the user (trusted events only, never a
+// script's) on links to schemes the engine does not load become a navigation to
+// "wdx-link:" + this browser's token + ":" + the link's text. Pages cannot read the program's world, so a
+// page cannot make up such a navigation. Page handlers of the click still run.
 // Run again on a written document (document.open() removes the window's listeners); adding the same
 // function twice adds it once.
 const char kLinkHookScript[] = R"JS(
-(function () {
+(function (token) {
   var engine = /^(https?|file|ftp|data|about|blob|javascript|wdx|wdx-link|view-source|qrc|chrome|filesystem|wss?):/i;
   window.__wdxLinkHandler = window.__wdxLinkHandler || function (ev) {
-    if (ev.button !== 0 || !ev.target || !ev.target.closest) return;
+    if (!ev.isTrusted || ev.button !== 0 || !ev.target || !ev.target.closest) return;
     var a = ev.target.closest('a[href], area[href]');
     if (!a) return;
     var href = a.getAttribute('href').trim();
     if (!/^[a-zA-Z][a-zA-Z0-9+.\-]*:/.test(href) || engine.test(href)) return;
     ev.preventDefault();
-    window.location.href = 'wdx-link:' + encodeURIComponent(href);
+    window.location.href = 'wdx-link:' + token + ':' + encodeURIComponent(href);
   };
   window.addEventListener('click', window.__wdxLinkHandler, true);
-})();
+})(%1);
 )JS";
+
+// How long after the user's click or key press its link's navigation may arrive.
+constexpr qint64 kUserGestureMs = 2000;
 
 QString JsString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -179,6 +185,10 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, con
 // TWebBrowser
 
 TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngineView(parent) {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    for (quint32 word : words)
+        linkToken_ += QString::number(word, 16).rightJustified(8, QLatin1Char('0'));
     page_ = new TWebPage(profile ? profile : QWebEngineProfile::defaultProfile(), *this);
     setPage(page_);
     InstallScripts();
@@ -225,10 +235,14 @@ std::function<void(const QVariant&)> TWebBrowser::Guarded(std::function<void(con
     };
 }
 
+QString TWebBrowser::LinkHookScript() const {
+    return QString::fromUtf8(kLinkHookScript).arg(JsString(linkToken_));
+}
+
 void TWebBrowser::InstallScripts() {
     QWebEngineScript linkHook;
     linkHook.setName(kLinkScriptName);
-    linkHook.setSourceCode(QString::fromUtf8(kLinkHookScript));
+    linkHook.setSourceCode(LinkHookScript());
     linkHook.setInjectionPoint(QWebEngineScript::DocumentCreation);
     linkHook.setWorldId(QWebEngineScript::ApplicationWorld);
     linkHook.setRunsOnSubFrames(true);
@@ -237,20 +251,22 @@ void TWebBrowser::InstallScripts() {
 
 // --- navigation ------------------------------------------------------------------------------------------
 
-bool TWebBrowser::FireBeforeNavigate(const std::string& address) {
+bool TWebBrowser::FireBeforeNavigate(const std::string& address, TNavigationSource source) {
     bool cancel = false;
     if (OnBeforeNavigate) {
         const bool outer = inNavigationRequest_;
+        const TNavigationSource outerSource = navigationSource_;
         inNavigationRequest_ = true;
+        navigationSource_ = source;
         OnBeforeNavigate(*this, address, cancel);
         inNavigationRequest_ = outer;
+        navigationSource_ = outerSource;
     }
     return !cancel;
 }
 
-void TWebBrowser::OpenExternally(const QString& address) {
-    const QUrl url(address);
-    if (url.isValid() && !url.scheme().isEmpty()) QDesktopServices::openUrl(url);
+void TWebBrowser::OpenExternally(const QString& address, TNavigationSource source) {
+    if (AllowsExternalProgram(source)) OpenWithDesktop(QUrl(address));
 }
 
 bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
@@ -274,17 +290,31 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
 bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type) {
     std::weak_ptr<bool> alive = alive_;
     if (url.scheme() == kLinkScheme) {
-        const QString text = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-        if (FireBeforeNavigate(ToGbk(text)) && !alive.expired()) OpenExternally(text);
+        const QString path = url.path(QUrl::FullyEncoded);
+        const qsizetype colon = path.indexOf(QLatin1Char(':'));
+        // Only the program's own script knows the token, and it acts only on the user's input.
+        if (colon < 0 || path.left(colon) != linkToken_ || !userGesture_.isValid() ||
+            userGesture_.elapsed() > kUserGestureMs) {
+            DebugLog("TWebBrowser.LinkRefused", ToGbk(url.toString()));
+            return false;
+        }
+        userGesture_.invalidate(); // one click, one link
+        const QString text = QUrl::fromPercentEncoding(path.mid(colon + 1).toLatin1());
+        if (FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) && !alive.expired())
+            OpenExternally(text, TNavigationSource::UserClick);
         return false;
     }
     if (!url.isValid()) return false; // nothing the engine could load, and no text to report
-    if (!FireBeforeNavigate(ToGbk(url.toString())) || alive.expired()) return false;
-    if (!IsEngineScheme(url.scheme())) {
-        // The engine hands accepted unknown schemes to the desktop; only for a user's click.
-        return type == QWebEnginePage::NavigationTypeLinkClicked;
-    }
-    return true;
+    // Only navigations the reader starts itself come as typed, back/forward or reload; every other kind
+    // may be a page's script.
+    const bool ours = type == QWebEnginePage::NavigationTypeTyped ||
+                      type == QWebEnginePage::NavigationTypeBackForward ||
+                      type == QWebEnginePage::NavigationTypeReload;
+    const TNavigationSource source = ours ? TNavigationSource::Program : TNavigationSource::Page;
+    if (!FireBeforeNavigate(ToGbk(url.toString()), source) || alive.expired()) return false;
+    // The engine would hand other schemes to the desktop; the user's clicks on them come through the
+    // program's link script instead.
+    return IsEngineScheme(url.scheme());
 }
 
 void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
@@ -314,7 +344,8 @@ void TWebBrowser::Navigate(const std::string& address, unsigned flags) {
     const QUrl url = hasScheme ? QUrl(text) : QUrl::fromUserInput(text);
     if (!url.isValid() || !IsEngineScheme(url.scheme())) {
         // Not for the engine: the event decides, and an address it lets pass goes to the desktop.
-        if (FireBeforeNavigate(address)) OpenExternally(text);
+        if (FireBeforeNavigate(address, TNavigationSource::Program))
+            OpenExternally(text, TNavigationSource::Program);
         return;
     }
     if (inNavigationRequest_) {
@@ -454,9 +485,34 @@ void TWebBrowser::HostChanged() {
     hostStyle.setRunsOnSubFrames(false);
     scripts.insert(hostStyle);
     if (HasDocument()) {
-        RunJavaScript(QString::fromUtf8(kLinkHookScript), {}, TScriptWorld::Program);
+        RunJavaScript(LinkHookScript(), {}, TScriptWorld::Program);
         RunJavaScript(script, {}, TScriptWorld::Program);
     }
+}
+
+bool TWebBrowser::event(QEvent* event) {
+    // The engine's input widget is a child created with the first page: watch it for the user's input.
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType()) child->installEventFilter(this);
+    }
+    return QWebEngineView::event(event);
+}
+
+bool TWebBrowser::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        userGesture_.start();
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) userGesture_.start();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 void TWebBrowser::contextMenuEvent(QContextMenuEvent* event) {

@@ -9,11 +9,13 @@
 //
 // The reader's link schemes ("open://|...|", "commnet://|...|", "clear:(...)", "open:(...)") are not
 // addresses the engine can load, and some are not even valid URLs ("|" is not allowed as a host).
-// A script in the program's own world catches left clicks on links to schemes the engine does not load
-// and hands their text, exactly as written in the page, to the before-navigate event. Links to such
-// schemes that the event does not cancel (mailto: and the like) go to the desktop's handler.
+// A script in the program's own world catches the user's left clicks on links to schemes the engine does
+// not load and hands their text, exactly as written in the page, to the before-navigate event as a user's
+// click. Links to such schemes that the event does not cancel (mailto: and the like) go to the desktop's
+// handler; a page's own navigations to them are refused (see book/PagePolicyQt.h).
 #include "webview/Browser.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -107,8 +109,12 @@ public:
     // folder of its resources.
     bool SavePageTo(const QString& path);
 
+    TNavigationSource NavigationSource() const override { return navigationSource_; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TWebPage;
@@ -116,8 +122,9 @@ private:
     // Navigation requests from the page; false cancels.
     bool OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
-    bool FireBeforeNavigate(const std::string& address);
-    void OpenExternally(const QString& address);
+    bool FireBeforeNavigate(const std::string& address, TNavigationSource source);
+    void OpenExternally(const QString& address, TNavigationSource source);
+    QString LinkHookScript() const;
     void StartLoad(const QUrl& url, unsigned flags);
     void OnLoadingChanged(bool started, bool finished, bool stopped, const QUrl& url);
     void OnTitleChanged();
@@ -149,6 +156,9 @@ private:
     bool dropTarget_ = true;
     bool fullScreen_ = false;
     bool inNavigationRequest_ = false;
+    TNavigationSource navigationSource_ = TNavigationSource::Program; // of the navigation being asked about
+    QString linkToken_;         // known only to the program's script world of this browser's pages
+    QElapsedTimer userGesture_; // since the user's last click or activating key in the page
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<QPrinter> printer_;
     QPointer<QMessageBox> scriptErrorBox_;

@@ -52,6 +52,12 @@ bool HasFolderPart(const std::string& path) {
     return sep != std::string::npos && sep > 0;
 }
 
+// True when the link filter would act on the address as one of the reader's own commands.
+bool IsReaderCommand(const std::string& address) {
+    return Contains(address, "commnet://|") || Contains(address, "open://|") ||
+           StartsWith(address, "clear:(") || StartsWith(address, "open:(");
+}
+
 } // namespace
 
 void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
@@ -80,7 +86,13 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
     browser->SetPopupMenu(pm_Webwdx);
 }
 
-void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser&, const std::string& address, bool& cancel) {
+void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel) {
+    // A page's own navigation (a book's script) never runs the reader's commands.
+    if (IsReaderCommand(address) && !AllowsReaderCommand(sender.NavigationSource())) {
+        DebugLog("Tfm_WDXReader3.wb_homeBeforeNavigate2", "refused: " + address);
+        cancel = true;
+        return;
+    }
     // The reader's own links are cancelled at once and acted on after the engine has its answer: their
     // actions load pages in this very browser (the home page, a book's first page), and the engine begins
     // no load of a page while that page waits for the answer, so a page written meanwhile would be wiped.

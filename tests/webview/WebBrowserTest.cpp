@@ -63,8 +63,10 @@ body { margin: 0 } a { display: block; height: 40px; margin: 0 }
 TEST_F(BrowserTest, ClickOnReaderLinkSchemesReachesBeforeNavigateAsWritten) {
     LoadPage("links.html", kLinkPage);
     std::vector<std::string> asked;
-    browser->OnBeforeNavigate = [&](TBrowser&, const std::string& address, bool& cancel) {
+    std::vector<TNavigationSource> sources;
+    browser->OnBeforeNavigate = [&](TBrowser& b, const std::string& address, bool& cancel) {
         asked.push_back(address);
+        sources.push_back(b.NavigationSource());
         cancel = true;
     };
     const std::vector<std::string> expected{"clear:(url)", Gbk("open://|/tmp/书 目/读本.wdx|"),
@@ -77,18 +79,48 @@ TEST_F(BrowserTest, ClickOnReaderLinkSchemesReachesBeforeNavigateAsWritten) {
     // Cancelled: the page is still there and nothing else was asked.
     EXPECT_EQ(Js("document.querySelectorAll('a').length").toInt(), 4);
     EXPECT_EQ(asked.size(), expected.size());
+    EXPECT_EQ(sources, std::vector<TNavigationSource>(expected.size(), TNavigationSource::UserClick));
+}
+
+TEST_F(BrowserTest, PageScriptsNavigateAsThePageNeverAsTheUser) {
+    LoadPage("links.html", kLinkPage);
+    std::vector<std::pair<std::string, TNavigationSource>> asked;
+    browser->OnBeforeNavigate = [&](TBrowser& b, const std::string& address, bool& cancel) {
+        asked.emplace_back(address, b.NavigationSource());
+        cancel = true;
+    };
+    // A script's navigation, a script's click on a link, and a script that makes up the channel of the
+    // program's own link script: none is the user's.
+    RunJs(*browser, "location.href = 'clear:(wdx)'", TScriptWorld::Page);
+    ASSERT_TRUE(WaitUntil([&] { return asked.size() == 1; }));
+    RunJs(*browser, "document.querySelector('a').click()", TScriptWorld::Page);
+    ASSERT_TRUE(WaitUntil([&] { return asked.size() == 2; }));
+    RunJs(*browser, "location.href = 'wdx-link:' + encodeURIComponent('open:(help)')", TScriptWorld::Page);
+    RunJs(*browser, "location.href = 'wdx-link:0123:' + encodeURIComponent('open:(help)')",
+          TScriptWorld::Page);
+    Click(QPoint(20, 20 + 40 * 3)); // the user's click comes after them all
+    ASSERT_TRUE(WaitUntil([&] { return asked.size() == 3; }));
+    const std::vector<std::pair<std::string, TNavigationSource>> expected{
+        {"clear:(wdx)", TNavigationSource::Page},
+        {"clear:(url)", TNavigationSource::Page},
+        {"open:(help)", TNavigationSource::UserClick},
+    };
+    EXPECT_EQ(asked, expected);
 }
 
 TEST_F(BrowserTest, ProgrammaticNavigationToReaderSchemeAsksBeforeNavigate) {
     LoadPage("a.html", kPlainPage);
     std::vector<std::string> asked;
-    browser->OnBeforeNavigate = [&](TBrowser&, const std::string& address, bool& cancel) {
+    std::vector<TNavigationSource> sources;
+    browser->OnBeforeNavigate = [&](TBrowser& b, const std::string& address, bool& cancel) {
         asked.push_back(address);
+        sources.push_back(b.NavigationSource());
         cancel = true;
     };
     browser->Navigate("clear:(wdx)");
     browser->Navigate("open://|/tmp/x.wdx|");
     EXPECT_EQ(asked, (std::vector<std::string>{"clear:(wdx)", "open://|/tmp/x.wdx|"}));
+    EXPECT_EQ(sources, std::vector<TNavigationSource>(2, TNavigationSource::Program));
 }
 
 TEST_F(BrowserTest, NewWindowOpensInTheBrowserTheHandlerReturns) {

@@ -2,6 +2,7 @@
 // Helpers for tests that drive the real browser engine: waiting for asynchronous results, loading pages,
 // running scripts and clicking with the mouse.
 #include "common/AnsiCodec.h"
+#include "support/PageInput.h"
 #include "support/TempDir.h"
 #include "webview/WebBrowser.h"
 
@@ -94,15 +95,7 @@ protected:
     void Click(const QPoint& pos, Qt::MouseButton button = Qt::LeftButton) { ClickOn(*browser, pos, button); }
 
     static void ClickOn(TWebBrowser& target, const QPoint& pos, Qt::MouseButton button) {
-        QWidget* widget = target.focusProxy() ? target.focusProxy() : &target;
-        const QPointF local(pos);
-        const QPointF global(widget->mapToGlobal(pos));
-        QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &move);
-        QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &release);
+        ClickAt(target, pos, button);
     }
 
     TempDir dir;

@@ -2,6 +2,7 @@
 // following each other, refusals and password failures, tabs for new windows, the home page and its
 // links, the properties page, and archive resources saved instead of shown.
 #include "WindowFixture.h"
+#include "support/PageInput.h"
 #include "support/TestImages.h"
 
 #include "book/BookWriter.h"
@@ -131,12 +132,12 @@ protected:
         window->tv_dirlist->setCurrentItem(node);
         emit window->tv_dirlist->itemClicked(node, 0);
     }
-    // Clicks an element of the live page (the page's own script world).
+    // Clicks an element of the live page with the mouse, as the user would.
     void ClickInPage(const QString& selector, TWebBrowser* browser = nullptr) {
-        const QString script = QString("(function(){var e=document.querySelector(%1); if(!e) return false;"
-                                       " e.click(); return true;})()")
-                                   .arg("'" + QString(selector).replace("'", "\\'") + "'");
-        ASSERT_TRUE(RunJs(Page(browser), script).toBool()) << selector.toStdString();
+        TWebBrowser* target = browser ? browser : window->wb_home;
+        ASSERT_TRUE(ClickElement(*target, selector, [&](const QString& s) {
+            return RunJs(Page(browser), s);
+        })) << selector.toStdString();
     }
     TWebBrowser* TabBrowser(int index) {
         QWidget* page = window->pgc_Main->widget(index);

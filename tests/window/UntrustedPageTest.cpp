@@ -1,0 +1,211 @@
+// A book page is untrusted: what its scripts try in the real window, and what the user's own clicks
+// still do.
+#include "WindowFixture.h"
+#include "support/PageInput.h"
+#include "support/TestImages.h"
+
+#include "book/BookWriter.h"
+#include "common/AnsiCodec.h"
+#include "webview/GbkText.h"
+#include "webview/HttpTestServer.h"
+#include "window/RecentFiles.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+
+using namespace wdx;
+using namespace wdx::test;
+
+namespace {
+
+const char kSecret[] = "SECRET-FILE-TEXT";
+const char kOwnText[] = "OWN-BOOK-TEXT";
+
+} // namespace
+
+class UntrustedPages : public WindowFixture {
+protected:
+    // A stand-in for the desktop's opener, first on PATH for the whole test program: it only records
+    // what it was asked to open. The desktop services look the opener up once per process.
+    static void SetUpTestSuite() {
+        static TempDir bin;
+        const std::string opener =
+            bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$WDX_OPENER_LOG\"\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(bin.Path().string()) + ":" + qgetenv("PATH"));
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    void SetUp() override {
+        WindowFixture::SetUp();
+        openerLog = dir.File("opener.log");
+        qputenv("WDX_OPENER_LOG", QByteArray::fromStdString(openerLog));
+        // A folder of local files that a page must never read.
+        local = dir.File("local");
+        dir.Write("local/secret.txt", kSecret);
+        dir.Write("local/secret.htm", std::string("<html><body>") + kSecret +
+                                          "<script>parent.postMessage(document.body.innerText, '*');</script>"
+                                          "</body></html>");
+        dir.Write("local/pic.gif", kGif2x1);
+    }
+
+    // The book: a page whose script tries to read local files and a web server, links of every kind for
+    // the user, its own image and text.
+    std::string PackBook(const QByteArray& webUrl) {
+        const std::string fileBase = "file://" + local;
+        const std::string page =
+            "<html><head><meta charset=\"gbk\"><title>page</title></head><body style=\"margin:0\">"
+            "<img id=\"own\" src=\"img/a.gif\"><img id=\"local\" src=\"" +
+            fileBase +
+            "/pic.gif\">"
+            "<iframe id=\"frame\" src=\"" +
+            fileBase +
+            "/secret.htm\"></iframe>"
+            "<a id=\"mail1\" href=\"mailto:first@example.com\">mail one</a> "
+            "<a id=\"mail2\" href=\"mailto:second@example.com\">mail two</a> "
+            "<a id=\"clear\" href=\"clear:(url)\">clear</a>"
+            "<script>\n"
+            "window.results = {};\n"
+            "window.addEventListener('message', function (e) { results.frame = String(e.data); });\n"
+            "function settle(name, p) { p.then(function (t) { results[name] = t; },"
+            " function (e) { results[name] = 'refused'; }); }\n"
+            "settle('fetch', fetch('" +
+            fileBase +
+            "/secret.txt').then(function (r) { return r.text(); }));\n"
+            "try { var x = new XMLHttpRequest(); x.open('GET', '" +
+            fileBase +
+            "/secret.txt', false); x.send();"
+            " results.xhr = x.responseText; } catch (e) { results.xhr = 'refused'; }\n"
+            "settle('web', fetch('" +
+            webUrl.toStdString() +
+            "').then(function (r) { return r.text(); }));\n"
+            "try { var o = new XMLHttpRequest(); o.open('GET', 'own.txt', false); o.send();"
+            " results.own = o.responseText; } catch (e) { results.own = 'refused'; }\n"
+            "window.addEventListener('load', function () {"
+            " setTimeout(function () { results.settled = true; }, 500); });\n"
+            "</script></body></html>";
+        TBookWriter w(TBookFields{});
+        const int32_t index = w.AddRecord(page);
+        const int32_t gif = w.AddRecord(kGif2x1);
+        const int32_t own = w.AddRecord(kOwnText);
+        w.Contents().push_back({"page", "index.htm", index, {}});
+        w.Resources() = {{"img\\a.gif", gif}, {"own.txt", own}};
+        const std::string file = dir.File("untrusted.wdx");
+        EXPECT_TRUE(w.WriteFile(file));
+        return file;
+    }
+
+    void OpenAndWait(const std::string& file) {
+        window->OpenWdx(Utf8ToGbk(file));
+        ASSERT_NE(window->Server().Book(), nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/index.htm"; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return RunJs(Page(), "!!(window.results && results.settled)").toBool(); }));
+    }
+    bool Click(const QString& selector) {
+        return ClickElement(*window->wb_home, selector, [&](const QString& s) { return RunJs(Page(), s); });
+    }
+    // Runs a book script in the page's own world, then lets the engine answer its navigation.
+    void PageScript(const QString& script) {
+        RunJs(Page(), script);
+        RunJs(Page(), "1");
+        QCoreApplication::processEvents();
+    }
+    QStringList OpenerCalls() {
+        const QString text = QString::fromStdString(ReadFile(openerLog)).trimmed();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    std::string openerLog;
+    std::string local;
+};
+
+TEST_F(UntrustedPages, BookScriptReadsNothingOutsideItsBook) {
+    HttpTestServer server("WEB-SERVER-TEXT", "Access-Control-Allow-Origin: *\r\n");
+    Start();
+    OpenAndWait(PackBook(server.Url("/leak")));
+
+    const QJsonObject results =
+        QJsonDocument::fromJson(RunJs(Page(), "JSON.stringify(results)").toString().toUtf8()).object();
+    // The page's own records are there for it (the engine has no fetch() for a scheme of the program's).
+    EXPECT_EQ(results.value("own").toString(), kOwnText);
+    EXPECT_EQ(RunJs(Page(), "document.getElementById('own').naturalWidth").toInt(), 2);
+    // Local files: fetch, synchronous XHR, a frame that would post its text, an image.
+    EXPECT_EQ(results.value("fetch").toString(), "refused");
+    EXPECT_NE(results.value("xhr").toString(), kSecret);
+    EXPECT_FALSE(results.contains("frame")) << results.value("frame").toString().toStdString();
+    EXPECT_EQ(RunJs(Page(), "document.getElementById('local').naturalWidth").toInt(), 0);
+    EXPECT_FALSE(QJsonDocument(results).toJson().contains(kSecret));
+    // A web server that would answer any origin is not reached at all.
+    EXPECT_EQ(results.value("web").toString(), "refused");
+    EXPECT_EQ(server.CountFor("/leak"), 0);
+}
+
+TEST_F(UntrustedPages, OnlyTheUsersClickStartsAnExternalProgram) {
+    HttpTestServer server("web", "");
+    Start();
+    OpenAndWait(PackBook(server.Url("/x")));
+
+    ASSERT_TRUE(Click("#mail1"));
+    ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() == 1; }));
+    EXPECT_EQ(OpenerCalls(), QStringList{"mailto:first@example.com"});
+
+    // What a book script can try: the desktop opener through the reader's own link channel, with and
+    // without a made-up token, on a web address and a local file; a scheme the engine does not load; a
+    // script's click on a link; a local file in the page itself.
+    const QString web = QString::fromLatin1(server.Url("/opened"));
+    for (const QString& script : {
+             QString("location.href = 'wdx-link:' + encodeURIComponent('%1')").arg(web),
+             QString("location.href = 'wdx-link:' + encodeURIComponent('file://%1/secret.txt')")
+                 .arg(QString::fromStdString(local)),
+             QString("location.href = 'wdx-link:00ff:' + encodeURIComponent('%1')").arg(web),
+             QString("location.href = 'mailto:script@example.com'"),
+             QString("document.getElementById('mail2').click()"),
+             QString("location.href = 'file://%1/secret.htm'").arg(QString::fromStdString(local)),
+         })
+        PageScript(script);
+    EXPECT_EQ(Page()->url().toString(), "wdx://reader/index.htm");
+
+    // The user's next click is the only other program started.
+    ASSERT_TRUE(Click("#mail2"));
+    ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() >= 2; }));
+    EXPECT_EQ(OpenerCalls(), QStringList({"mailto:first@example.com", "mailto:second@example.com"}));
+    EXPECT_EQ(server.CountFor("/opened"), 0);
+}
+
+TEST_F(UntrustedPages, ReaderCommandsActOnlyOnTheUsersClick) {
+    HttpTestServer server("web", "");
+    const std::string rurls = Home("RURLs.dat");
+    const std::string stored = "[URLs]\r\nurl0=" + server.Url("/kept").toStdString() + "\r\nCount=1\r\n";
+    dir.Write("home/RURLs.dat", stored);
+    Tfm_WDXReader3& w = Start();
+    const std::string book = PackBook(server.Url("/x"));
+    OpenAndWait(book);
+    const std::string other = dir.File("other.wdx");
+    std::filesystem::copy_file(book, other);
+    const TWDXManage* open = w.Server().Book();
+
+    for (const QString& script : {
+             QString("location.href = 'clear:(url)'"),
+             QString("location.href = 'open://|%1|'").arg(QString::fromStdString(other)),
+             QString("location.href = 'commnet://|%1|'").arg(QString::fromStdString(other)),
+             QString("location.href = 'open:(wdx)'"),
+             QString("document.getElementById('clear').click()"),
+         })
+        PageScript(script);
+    EXPECT_EQ(ReadFile(rurls), stored);
+    EXPECT_EQ(w.Server().Book(), open);
+    EXPECT_EQ(w.Server().Book()->FileName(), Utf8ToGbk(book));
+    EXPECT_EQ(Page()->url().toString(), "wdx://reader/index.htm");
+
+    // The same command clicked by the user acts: the web half of the history leaves the file.
+    ASSERT_TRUE(Click("#clear"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(rurls).find("/kept") == std::string::npos; }))
+        << ReadFile(rurls);
+    std::vector<std::string> saved;
+    ASSERT_TRUE(LoadRecentURLs(QString::fromStdString(rurls), saved));
+    EXPECT_EQ(saved, std::vector<std::string>{Utf8ToGbk(book)});
+}
