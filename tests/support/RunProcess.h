@@ -1,6 +1,7 @@
 #pragma once
-// Runs a program and collects its exit status, standard output and standard error.
+// Runs a program and collects its exit status, standard output, standard error and peak memory.
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +14,8 @@ struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
+    int signal = 0;    // the signal that ended the program, if one did
+    long maxRssKb = 0; // the program's peak resident memory, as the system counted it
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
@@ -31,8 +34,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
         _exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.maxRssKb = usage.ru_maxrss;
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;
