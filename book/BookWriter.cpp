@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,37 +199,52 @@ private:
     int fd_ = -1;
 };
 
+// One deflater and its buffers for all records of a book: setting them up per record would cost more than
+// deflating a small page.
+class TDeflater {
+public:
+    TDeflater() : in_(new char[kChunk]), out_(new char[kChunk]) {
+        if (deflateInit(&z_, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+    }
+    ~TDeflater() { deflateEnd(&z_); }
+    TDeflater(const TDeflater&) = delete;
+    TDeflater& operator=(const TDeflater&) = delete;
+
+    // Deflates everything the source holds into one zlib stream at the end of the sink; returns the number
+    // of bytes read.
+    template <class Sink> uint64_t Deflate(TRecordReader& source, Sink& sink) {
+        deflateReset(&z_);
+        uint64_t total = 0;
+        for (bool end = false; !end;) {
+            const size_t n = source.Read(in_.get(), kChunk);
+            total += n;
+            end = n == 0;
+            z_.next_in = reinterpret_cast<Bytef*>(in_.get());
+            z_.avail_in = static_cast<uInt>(n);
+            do {
+                z_.next_out = reinterpret_cast<Bytef*>(out_.get());
+                z_.avail_out = static_cast<uInt>(kChunk);
+                deflate(&z_, end ? Z_FINISH : Z_NO_FLUSH);
+                sink.Append(out_.get(), kChunk - z_.avail_out);
+            } while (z_.avail_out == 0);
+        }
+        return total;
+    }
+
+private:
+    z_stream z_{};
+    std::unique_ptr<char[]> in_, out_;
+};
+
 // Streams one plain record (4-byte size, zlib stream) to the end of the sink, then enciphers its first
 // bytes in place. Returns its table entry.
 template <class Sink>
-TRecordEntry WriteRecord(Sink& sink, TRecordReader& source, std::string_view key, const std::string& name) {
+TRecordEntry WriteRecord(Sink& sink, TDeflater& deflater, TRecordReader& source, std::string_view key,
+                         const std::string& name) {
     const uint64_t offset = sink.Size();
     const char sizePlaceholder[4] = {};
     sink.Append(sizePlaceholder, 4);
-    z_stream z{};
-    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
-    std::vector<char> in(kChunk), out(kChunk);
-    uint64_t total = 0;
-    try {
-        bool end = false;
-        while (!end) {
-            const size_t n = source.Read(in.data(), in.size());
-            total += n;
-            end = n == 0;
-            z.next_in = reinterpret_cast<Bytef*>(in.data());
-            z.avail_in = static_cast<uInt>(n);
-            do {
-                z.next_out = reinterpret_cast<Bytef*>(out.data());
-                z.avail_out = static_cast<uInt>(out.size());
-                deflate(&z, end ? Z_FINISH : Z_NO_FLUSH);
-                sink.Append(out.data(), out.size() - z.avail_out);
-            } while (z.avail_out == 0);
-        }
-    } catch (...) {
-        deflateEnd(&z);
-        throw;
-    }
-    deflateEnd(&z);
+    const uint64_t total = deflater.Deflate(source, sink);
     const uint64_t stored = sink.Size() - offset;
     // The size field and the stored size are signed 32-bit, and a record of nothing cannot be read back.
     if (total == 0) throw std::runtime_error(name + ": the file became empty while the book was written");
@@ -278,19 +294,20 @@ void TBookWriter::WriteTo(TSink& sink) const {
     sink.Append(reinterpret_cast<const char*>(header), sizeof header);
     const uint64_t tableAt = sink.Size();
     std::vector<TRecordEntry> table(static_cast<size_t>(entryCount));
+    TDeflater deflater;
     sink.Append(reinterpret_cast<const char*>(table.data()), 24 * table.size());
     {
         TRecordReader reader(contents);
-        table[0] = WriteRecord(sink, reader, key, "contents");
+        table[0] = WriteRecord(sink, deflater, reader, key, "contents");
     }
     for (size_t i = 0; i < records_.size(); ++i) {
         const TRecordSource& r = records_[i];
         if (r.File.empty()) {
             TRecordReader reader(r.Data);
-            table[i + 1] = WriteRecord(sink, reader, key, "record " + std::to_string(i + 2));
+            table[i + 1] = WriteRecord(sink, deflater, reader, key, "record " + std::to_string(i + 2));
         } else {
             TRecordReader reader(r.File, 0);
-            table[i + 1] = WriteRecord(sink, reader, key, r.File);
+            table[i + 1] = WriteRecord(sink, deflater, reader, key, r.File);
         }
     }
     table.back() = table.front();

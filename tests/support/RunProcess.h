@@ -1,7 +1,6 @@
 #pragma once
-// Runs a program and collects its exit status, standard output, standard error and peak memory.
+// Runs a program and collects its exit status, standard output and standard error.
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,8 +13,7 @@ struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
-    int signal = 0;    // the signal that ended the program, if one did
-    long maxRssKb = 0; // the program's peak resident memory, as the system counted it
+    int signal = 0; // the signal that ended the program, if one did
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
@@ -34,11 +32,9 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
         _exit(127);
     }
     int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
+    ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.maxRssKb = usage.ru_maxrss;
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;

@@ -23,6 +23,16 @@ ProcessResult Wdx(std::vector<std::string> args) {
     return RunProcess(args);
 }
 
+// The tool's run and its peak resident memory in KiB, as the system counted it.
+std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
+    TempDir tmp;
+    const std::string figure = tmp.File("peak");
+    args.insert(args.begin(), {WDX_PEAK_RSS_PATH, figure, WDX_TOOL_PATH});
+    ProcessResult r = RunProcess(args);
+    const std::string text = ReadFile(figure);
+    return {std::move(r), text.empty() ? -1 : std::stol(text)};
+}
+
 // A small Chinese site in GBK: two pages (one in a sub-folder with a Chinese name), a style sheet and an
 // image.
 void MakeSite(const TempDir& dir) {
@@ -223,11 +233,13 @@ TEST(WdxTool, RecordAnnouncingGigabytesCostsOnlyWhatItHolds) {
     const std::string book =
         dir.Write("big.wdx", RawBook({TBookWriter::MakePlainRecord("contents"), WithSize(2000000000, z)}));
     ASSERT_LT(ReadFile(book).size(), 2200000u);
-    const auto r = Wdx({"records", book});
+    const auto [r, peakKb] = WdxPeakMemory({"records", book});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1\t" + std::to_string(TBookWriter::MakePlainRecord("contents").size()) +
                          "\t8\n2\tunreadable\n");
-    EXPECT_LT(r.maxRssKb, 50 * 1024) << "peak memory in KiB";
+    RecordProperty("peak_rss_kb", std::to_string(peakKb));
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 50 * 1024) << "peak memory in KiB";
 }
 
 TEST(WdxTool, RecordNumbersOutsideTheBookAndEmptyBooks) {
@@ -238,7 +250,8 @@ TEST(WdxTool, RecordNumbersOutsideTheBookAndEmptyBooks) {
     TWDXManage reader(book);
     ASSERT_TRUE(reader.Open());
     const int32_t count = reader.Header.EntryCount;
-    for (const std::string n : {"-2", "-3", std::to_string(count + 1), "2147483647", "-2147483648"}) {
+    for (const std::string& n :
+         std::vector<std::string>{"-2", "-3", std::to_string(count + 1), "2147483647", "-2147483648"}) {
         const auto r = Wdx({"cat", book, n});
         EXPECT_EQ(r.status, 1) << n;
         EXPECT_TRUE(r.out.empty()) << n;
@@ -412,9 +425,11 @@ TEST(WdxTool, PackStreamsLargeFiles) {
     std::filesystem::create_directories(dir.File("site"));
     { std::ofstream(big, std::ios::binary).put('x'); }
     std::filesystem::resize_file(big, 300u << 20);
-    const auto r = Wdx({"pack", dir.File("site"), dir.File("big.wdx")});
+    const auto [r, peakKb] = WdxPeakMemory({"pack", dir.File("site"), dir.File("big.wdx")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(r.maxRssKb, 100 * 1024) << "peak memory in KiB";
+    RecordProperty("peak_rss_kb", std::to_string(peakKb));
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 100 * 1024) << "peak memory in KiB";
     // Zeros deflate to about a thousandth; the record's content is checked on smaller files elsewhere.
     TWDXManage reader(dir.File("big.wdx"));
     ASSERT_TRUE(reader.Open());
