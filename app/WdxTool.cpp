@@ -1,5 +1,6 @@
 #include "app/WdxTool.h"
 
+#include "app/PackSite.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
@@ -7,13 +8,15 @@
 #include "common/AnsiCodec.h"
 
 #include <algorithm>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,7 +28,7 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
-    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE]\n"
+    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -64,7 +67,10 @@ bool ParseArgs(int argc, const char* const* argv, int first, Args& args) {
     return true;
 }
 
+// Only a regular file is read: a FIFO or a device would block or never end.
 bool ReadWholeFile(const fs::path& path, std::string& data) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -85,85 +91,6 @@ bool IsValidUtf8(std::string_view s) {
     }
     return true;
 }
-
-bool IsHtml(const fs::path& p) {
-    const std::string ext = AnsiLowerCase(p.extension().string());
-    return ext == ".htm" || ext == ".html";
-}
-
-// Title of a page: its <title>, in GBK; pages that declare UTF-8 are converted.
-std::string PageTitle(const std::string& page) {
-    const std::string lower = AnsiLowerCase(page);
-    const size_t start = lower.find("<title>");
-    if (start == std::string::npos) return {};
-    const size_t end = lower.find("</title>", start + 7);
-    if (end == std::string::npos) return {};
-    std::string title = page.substr(start + 7, end - start - 7);
-    title.erase(0, title.find_first_not_of(" \t\r\n"));
-    title.erase(title.find_last_not_of(" \t\r\n") + 1);
-    std::replace(title.begin(), title.end(), '\n', ' ');
-    std::replace(title.begin(), title.end(), '\r', ' ');
-    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
-    if (ContentTypeFor("page.htm", page) == "text/html;charset=utf-8") title = Utf8ToGbk(title);
-    return title;
-}
-
-// Path inside the book: GBK, "\" between folders.
-std::string BookPath(const fs::path& rel) {
-    std::string s;
-    for (const auto& part : rel) {
-        if (!s.empty()) s += '\\';
-        s += Utf8ToGbk(part.string());
-    }
-    return s;
-}
-
-struct Packer {
-    TBookWriter& writer;
-    std::map<std::string, int32_t> recordOfPath; // lower-cased book path -> record
-    std::string error;
-
-    bool Walk(const fs::path& root, const fs::path& dir, std::vector<TContentsEntry>& into) {
-        std::vector<fs::path> files, dirs;
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->is_directory(ec)) {
-                dirs.push_back(it->path());
-            } else if (it->is_regular_file(ec)) {
-                files.push_back(it->path());
-            }
-        }
-        if (ec) {
-            error = dir.string() + ": " + ec.message();
-            return false;
-        }
-        std::sort(files.begin(), files.end());
-        std::sort(dirs.begin(), dirs.end());
-        for (const auto& f : files) {
-            std::string data;
-            if (!ReadWholeFile(f, data)) {
-                error = "cannot read " + f.string();
-                return false;
-            }
-            const std::string path = BookPath(fs::relative(f, root));
-            const int32_t rec = writer.AddRecord(data);
-            recordOfPath[AnsiLowerCase(path)] = rec;
-            if (IsHtml(f)) {
-                std::string title = PageTitle(data);
-                if (title.empty()) title = Utf8ToGbk(f.stem().string());
-                into.push_back({title, path, rec, {}});
-            } else {
-                writer.Resources().push_back({path, rec});
-            }
-        }
-        for (const auto& d : dirs) {
-            TContentsEntry folder{Utf8ToGbk(d.filename().string()), "", -1, {}};
-            if (!Walk(root, d, folder.Children)) return false;
-            if (!folder.Children.empty()) into.push_back(std::move(folder));
-        }
-        return true;
-    }
-};
 
 std::string ValueOf(const std::string& line, const std::string& marker, size_t from) {
     const size_t at = line.find(marker, from);
@@ -225,8 +152,17 @@ std::string TerminalToBook(const std::string& s) {
     return Utf8ToGbk(s);
 }
 
+// A whole decimal number of seconds, nothing else.
+bool ParseTime(const std::string& s, int64_t& t) {
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, t);
+    return !s.empty() && ec == std::errc() && ptr == end;
+}
+
 int Pack(const Args& a, std::ostream& out, std::ostream& err) {
-    if (a.positional.size() != 2) {
+    int64_t time = 0;
+    const bool timeGiven = a.options.count("--time") > 0;
+    if (a.positional.size() != 2 || (timeGiven && !ParseTime(a.options.at("--time"), time))) {
         err << kUsage;
         return 2;
     }
@@ -253,23 +189,16 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << "wdx: the password is longer than 255 bytes\n";
         return 1;
     }
-    // Same input, same bytes: the creation time is the newest modification time of the input.
-    int64_t newest = 0;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        struct stat st {};
-        if (::stat(it->path().c_str(), &st) != 0) continue;
-        const int64_t secs = st.st_mtime;
-        newest = std::max<int64_t>(newest, secs);
-    }
-    if (a.options.count("--time")) newest = std::stoll(opt("--time"));
-    f.CreateTime = TBookWriter::DosDateTime(newest);
     TBookWriter writer(f);
-    Packer packer{writer, {}, {}};
-    if (!packer.Walk(dir, dir, writer.Contents())) {
-        err << "wdx: " << packer.error << "\n";
+    TPackResult packed;
+    if (!PackSite(dir, a.positional[1], writer, packed)) {
+        err << "wdx: " << packed.Error << "\n";
         return 1;
     }
+    for (const auto& line : packed.Skipped)
+        err << "wdx: skipped " << line << "\n";
+    // Same input, same bytes: the creation time is the newest modification time of the packed files.
+    writer.Fields().CreateTime = TBookWriter::DosDateTime(timeGiven ? time : packed.NewestTime);
     if (a.options.count("--contents")) {
         std::string text;
         if (!ReadWholeFile(opt("--contents"), text)) {
@@ -279,10 +208,13 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (!ascii && IsValidUtf8(text)) text = Utf8ToGbk(text);
-        writer.SetContentsText(RenumberContents(text, packer.recordOfPath));
+        writer.SetContentsText(RenumberContents(text, packed.RecordOfPath));
     }
-    if (!writer.WriteFile(a.positional[1])) {
-        err << "wdx: cannot write " << a.positional[1] << "\n";
+    // Lets a test stop the pack at its most delicate point, as a kill or a crash would.
+    if (std::getenv("WDX_PACK_KILL_BEFORE_RENAME")) writer.BeforeRename = [] { std::raise(SIGKILL); };
+    std::string error;
+    if (!writer.WriteFile(a.positional[1], error)) {
+        err << "wdx: " << error << "\n";
         return 1;
     }
     (void)out;
@@ -373,8 +305,12 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
     } else if (cmd == "get") {
         TMemoryStream body;
         // Addresses typed on the terminal are UTF-8; book paths are GBK, as the window sends them.
-        server.OnContent(TerminalToBook(a.positional[1]), body);
+        const bool served = server.OnContent(TerminalToBook(a.positional[1]), body);
         out.write(body.Data().data(), static_cast<std::streamsize>(body.Size()));
+        if (!served) {
+            err << "wdx: " << a.positional[1] << ": not in the book, or its record cannot be read\n";
+            return 1;
+        }
     } else {
         std::string key = AnsiLowerCase(TerminalToBook(a.positional[1]));
         key.erase(0, key.find_first_not_of(" \t\r\n"));

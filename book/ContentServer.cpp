@@ -154,9 +154,9 @@ void Tdm_wdxServer::SetBook(std::unique_ptr<TWDXManage> book) {
     if (!Items_) Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
 }
 
-void Tdm_wdxServer::NewItems() {
+void Tdm_wdxServer::NewItems(uint32_t buckets) {
     ResetItems();
-    Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
+    Items_ = std::make_unique<TIntHash>(buckets ? buckets : kItemBuckets, nullptr, 0);
 }
 
 void Tdm_wdxServer::CloseBook() {
@@ -307,28 +307,30 @@ TContentItem* Tdm_wdxServer::FindItem(const std::string& path) const {
     return static_cast<TContentItem*>(Items_->Get(StrCRC32(rest)));
 }
 
-void Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
-    if (!Book_ || !Items_) return;
+bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
+    if (!Book_ || !Items_) return false;
     std::string path = UrlDecode(address.size() > 13 ? address.substr(13) : std::string());
     if (!path.empty() && path.back() == '/') path.pop_back();
     TContentItem* item = FindItem(AnsiLowerCase(path));
     if (!item) {
         DebugLog("P=nil", address);
         output.Write(kNotFoundPage, 50);
-        return;
+        return false;
     }
     const std::string ext = ExtOf(path);
     if (ext == ".html" || ext == ".htm") output.Write("<HTML>", 6);
     DebugLog("URL: ", path);
-    if (item->RecordNo == -1) return;
+    if (item->RecordNo == -1) return true;
+    bool read = false;
     try {
         TMemoryStream m;
-        if (Book_->ReadDataByStream(item->RecordNo, m))
-            output.Write(m.Data().data(), static_cast<int64_t>(m.Data().size()));
+        read = Book_->ReadDataByStream(item->RecordNo, m);
+        if (read) AppendTaking(output, m);
         if (item->Node && OnNodeServed) OnNodeServed(item);
     } catch (const std::exception& e) {
         DebugLog("Tdm_wdxServer.OnContent.ReadDataByStream", e.what());
     }
+    return read;
 }
 
 std::string Tdm_wdxServer::CommentURL() const {

@@ -65,8 +65,9 @@ public:
     // Takes the book to serve (none: no book). The item map stays: tree nodes and lines of the previous
     // book keep pointing into it until NewItems replaces it.
     void SetBook(std::unique_ptr<TWDXManage> book);
-    // Replaces the item map by an empty one (200000 buckets); the old map frees all its items.
-    void NewItems();
+    // Replaces the item map by an empty one (200000 buckets, or as many as given); the old map frees all its
+    // items. Fewer buckets suit callers that load many small contents, such as the fuzzers.
+    void NewItems(uint32_t buckets = 0);
     // Drops the item map, then the book.
     void CloseBook();
     TWDXManage* Book() const { return Book_.get(); }
@@ -74,8 +75,10 @@ public:
 
     void LoadContents(const std::string& text, TContentsModel& model);
     TContentItem* FindItem(const std::string& path) const;
-    // Writes the response body for an address; never fails.
-    void OnContent(const std::string& address, TStream& output);
+    // Writes the response body for an address; never fails. True when the address names an item whose
+    // data was served (an item without a record counts as served, empty); false when no item was found or
+    // its record could not be read, which the body alone does not tell.
+    bool OnContent(const std::string& address, TStream& output);
     std::string CommentURL() const;
 
     // Asked before every 10th contents line so the window can process its events.

@@ -32,18 +32,39 @@ void TMemoryStream::SetSize(int64_t size) {
     pos_ = std::min(pos_, Size());
 }
 
+void AppendTaking(TStream& output, TMemoryStream& source) {
+    auto* memory = dynamic_cast<TMemoryStream*>(&output);
+    if (!memory || memory->Position() != memory->Size()) {
+        output.Write(source.Data().data(), source.Size());
+        return;
+    }
+    std::string& bytes = source.Data();
+    bytes.insert(0, memory->Data());
+    memory->Data().swap(bytes);
+    bytes.clear();
+    memory->SetPosition(memory->Size());
+}
+
 TFileStream::TFileStream(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd_);
+    const auto failWith = [&](const char* why) {
+        if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        throw std::runtime_error("Cannot open file \"" + path + "\". " + std::strerror(err));
-    }
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + why);
+    };
+    const auto fail = [&](int err) { failWith(std::strerror(err)); };
+    const auto notRegular = [&](mode_t mode) {
+        S_ISDIR(mode) ? fail(EISDIR) : failWith("Not a regular file");
+    };
+    // A FIFO or a device would block the open or the reads for ever: only regular files are books. The
+    // look before opening spares a FIFO its open; O_NONBLOCK and the look after cover a file swapped in
+    // between.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail(errno);
+    if (!S_ISREG(st.st_mode)) notRegular(st.st_mode);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) fail(errno);
+    if (::fstat(fd_, &st) != 0) fail(errno);
+    if (!S_ISREG(st.st_mode)) notRegular(st.st_mode);
     size_ = st.st_size;
 }
 

@@ -35,10 +35,15 @@ private:
     int64_t pos_ = 0;
 };
 
+// Appends what source holds to output. A memory stream written at its end takes the bytes over instead of
+// copying them (a short text already in it goes in front), so a large record is never held twice.
+void AppendTaking(TStream& output, TMemoryStream& source);
+
 // Read-only view of a file through one descriptor and one position.
 class TFileStream : public TStream {
 public:
-    // Throws std::runtime_error naming the path and the system's error text when the file cannot be opened.
+    // Throws std::runtime_error naming the path and the reason (the system's error text, or "Not a regular
+    // file") when the path is not an openable regular file. Never blocks on a FIFO.
     explicit TFileStream(const std::string& path);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;

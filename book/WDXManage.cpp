@@ -3,6 +3,7 @@
 #include "book/Encrypt.h"
 #include "common/DebugLog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -19,6 +20,42 @@ constexpr int64_t kMaxInflateRatio = 1032;
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// The buffer starts small and doubles only as inflation really fills it, so a record that announces more
+// than it holds costs what it produced, not what it claimed. A little room is kept beyond the data so a
+// caller can put a short prefix in front without moving the record to a new buffer.
+constexpr size_t kFirstInflateChunk = 64 * 1024;
+constexpr size_t kPrefixRoom = 16;
+
+// Inflates exactly `size` bytes from the zlib stream into out; data beyond is ignored. A stream that ends
+// early or is corrupt is logged and gives false.
+bool InflateUpTo(const char* in, int64_t inSize, size_t size, std::string& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit failed");
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    z.avail_in = static_cast<uInt>(inSize);
+    size_t produced = 0;
+    int rc = Z_OK;
+    while (produced < size && rc == Z_OK) {
+        if (produced == out.size()) {
+            const size_t grown = std::min(size, std::max(kFirstInflateChunk, out.size() * 2));
+            out.reserve(grown + kPrefixRoom);
+            out.resize(grown);
+        }
+        const size_t room = std::min<size_t>(out.size() - produced, 1u << 30);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        z.avail_out = static_cast<uInt>(room);
+        rc = inflate(&z, Z_NO_FLUSH);
+        produced += room - z.avail_out;
+    }
+    inflateEnd(&z);
+    if (produced < size) {
+        DebugLog("UncompressStream",
+                 rc == Z_STREAM_END || rc == Z_BUF_ERROR ? "data ended early" : "corrupt deflate data");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -104,6 +141,9 @@ bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
 bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {
     std::lock_guard<std::mutex> guard(lock_);
     if (!stream_) return false;
+    // Only numbers that name a table entry: anything else would read the header or the records as an
+    // entry. 0 is the same entry as 1.
+    if (number < 0 || number > Header.EntryCount || (number == 0 && Header.EntryCount < 1)) return false;
     TRecordEntry entry{};
     if (!IORead(EntryOffset(number), &entry, sizeof entry)) return false;
     if (entry.StoredSize <= 0) return false;
@@ -126,22 +166,8 @@ bool TWDXManage::UncompressStream(TMemoryStream& stream) {
         const int64_t available = stream.Size() - 4;
         if (static_cast<int64_t>(size) > available * kMaxInflateRatio + 64)
             throw std::runtime_error("announced size exceeds what the stored bytes can inflate to");
-        std::string out(static_cast<size_t>(size), '\0');
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit failed");
-        z.next_in = reinterpret_cast<Bytef*>(stream.Data().data() + 4);
-        z.avail_in = static_cast<uInt>(available);
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(size);
-        int rc = Z_OK;
-        while (z.avail_out > 0 && rc == Z_OK)
-            rc = inflate(&z, Z_NO_FLUSH);
-        const bool full = z.avail_out == 0;
-        inflateEnd(&z);
-        // Data beyond the announced size is ignored; a stream that ends early or is corrupt fails.
-        if (!full)
-            throw std::runtime_error(rc == Z_STREAM_END || rc == Z_BUF_ERROR ? "data ended early"
-                                                                             : "corrupt deflate data");
+        std::string out;
+        if (!InflateUpTo(stream.Data().data() + 4, available, static_cast<size_t>(size), out)) return false;
         stream.Data() = std::move(out);
         stream.SetPosition(0);
         return true;

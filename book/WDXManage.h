@@ -10,6 +10,7 @@
 #include <string>
 
 #include "book/Stream.h"
+#include "common/AnsiCodec.h"
 
 namespace wdx {
 
@@ -64,9 +65,15 @@ template <size_t N> std::string ShortStr(const uint8_t (&field)[N]) {
     const size_t len = field[0] < N - 1 ? field[0] : N - 1;
     return std::string(reinterpret_cast<const char*>(field + 1), len);
 }
-// Stores text (truncated to the capacity) with its length byte; the rest of the field is zeroed.
+// Stores text with its length byte; the rest of the field is zeroed. Text beyond the capacity is cut on a
+// character boundary, so a double-byte character is never split in half.
 template <size_t N> void SetShortStr(uint8_t (&field)[N], const std::string& text) {
-    const size_t len = text.size() < N - 1 ? text.size() : N - 1;
+    size_t len = 0;
+    while (len < text.size()) {
+        const size_t next = len + GbkCharLength(text, len);
+        if (next > N - 1) break;
+        len = next;
+    }
     field[0] = static_cast<uint8_t>(len);
     for (size_t i = 0; i < N - 1; ++i)
         field[i + 1] = i < len ? static_cast<uint8_t>(text[i]) : 0;

@@ -2,6 +2,7 @@
 
 #include "common/DebugLog.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace wdx {
@@ -95,6 +96,17 @@ int32_t TWDXNS::Terminate() {
         data_.reset();
     }
     return S_OK_;
+}
+
+std::string TWDXNS::TakeData() {
+    std::string rest;
+    if (!data_) return rest;
+    rest = std::move(data_->Data());
+    rest.erase(0,
+               static_cast<size_t>(std::min<int64_t>(data_->Position(), static_cast<int64_t>(rest.size()))));
+    data_.reset();
+    delivered_ = static_cast<int32_t>(size_);
+    return rest;
 }
 
 int32_t TWDXNS::Read(void* buffer, uint32_t count, uint32_t& countRead) {

@@ -81,6 +81,10 @@ public:
     int32_t LockRequest() { return S_OK_; }
     int32_t UnlockRequest() { return S_OK_; }
 
+    // Hands the body not yet read over to the caller, for adapters that pass it on whole: no copy is made.
+    // The request then counts as fully delivered.
+    std::string TakeData();
+
     bool Loaded() const { return loaded_; }
     uint32_t Size() const { return size_; }
     const std::string& Address() const { return address_; }

@@ -42,6 +42,19 @@ public:
     void ReportResult(int32_t, uint32_t, const std::string&) override {}
 };
 
+// A read-only buffer over a body it owns: the engine reads the record where it was inflated, with no
+// copy into a QByteArray of its own.
+class TBodyBuffer : public QBuffer {
+public:
+    TBodyBuffer(std::string body, QObject* parent) : QBuffer(parent), body_(std::move(body)) {
+        setData(QByteArray::fromRawData(body_.data(), static_cast<qsizetype>(body_.size())));
+    }
+    ~TBodyBuffer() override { close(); }
+
+private:
+    std::string body_;
+};
+
 } // namespace
 
 void RegisterWdxUrlScheme() {
@@ -82,15 +95,10 @@ void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    QByteArray body;
-    body.resize(static_cast<qsizetype>(protocol.Size()));
-    uint32_t got = 0;
-    protocol.Read(body.data(), protocol.Size(), got);
-    body.resize(static_cast<qsizetype>(got));
+    std::string body = protocol.TakeData();
     protocol.Terminate();
-    const std::string type = ContentTypeFor(job->requestUrl().path().toStdString(), body.toStdString());
-    auto* buffer = new QBuffer(job); // owned by the job, which outlives the reply
-    buffer->setData(body);
+    const std::string type = ContentTypeFor(job->requestUrl().path().toStdString(), body);
+    auto* buffer = new TBodyBuffer(std::move(body), job); // owned by the job, which outlives the reply
     job->reply(QByteArray::fromStdString(type), buffer);
 }
 

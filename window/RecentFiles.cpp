@@ -209,23 +209,34 @@ bool SaveRecentURLs(const QString& file, const std::vector<std::string>& items) 
         section = {lines.size() - 1, lines.size(), true};
     }
     // Keys already in the section keep their place; the first of duplicate keys is the one replaced.
-    size_t lastUsed = section.first;
+    // Address keys that are not written now (beyond the new count, or later duplicates) go: a cleared
+    // address must leave the disk, not linger under a key that readers skip.
+    std::vector<std::string> body;
+    size_t lastUsed = 0; // lines of body up to the section's last non-blank one
     for (size_t i = section.first + 1; i < section.end; ++i) {
-        if (!Trim(lines[i]).empty()) lastUsed = i;
         std::string key;
         std::string_view value;
-        if (!KeyValue(lines[i], key, value)) continue;
-        const auto it = pending.find(key);
-        if (it == pending.end()) continue;
-        const auto& [name, newValue] = values[it->second];
-        lines[i] = name + "=" + newValue;
-        pending.erase(it);
+        if (KeyValue(lines[i], key, value)) {
+            const auto it = pending.find(key);
+            if (it == pending.end()) {
+                if (UrlKeyIndex(key)) continue;
+            } else {
+                const auto& [name, newValue] = values[it->second];
+                lines[i] = name + "=" + newValue;
+                pending.erase(it);
+            }
+        }
+        body.push_back(std::move(lines[i]));
+        if (!Trim(body.back()).empty()) lastUsed = body.size();
     }
     // New keys go after the section's last line, in writing order.
     std::vector<std::string> added;
     for (const auto& [name, value] : values)
         if (pending.count(AnsiLowerCase(name))) added.push_back(name + "=" + value);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastUsed + 1), added.begin(), added.end());
+    body.insert(body.begin() + static_cast<std::ptrdiff_t>(lastUsed), added.begin(), added.end());
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(section.first + 1),
+                lines.begin() + static_cast<std::ptrdiff_t>(section.end));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(section.first + 1), body.begin(), body.end());
 
     if (!WriteWholeFile(file, JoinLines(lines))) {
         Log("SaveRecentURLs", file, "cannot write");

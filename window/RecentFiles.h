@@ -20,7 +20,8 @@ inline constexpr const char* kRecentURLsFailureText = "不能创建文件，请�
 // cannot be read gives false (and an empty `out`).
 bool LoadRecentURLs(const QString& file, std::vector<std::string>& out);
 // Writes every item except "about:blank" (any letter case) as "url0", "url1", … and then "Count".
-// The rest of the file is kept, including "url" keys beyond the new count from a longer list.
+// The rest of the file is kept, but "url" keys beyond the new count (from a longer list) and repeated
+// "url" keys are removed, so cleared addresses leave the disk.
 // Line breaks inside an item are dropped so that an address can never forge a line of its own.
 // False when the file cannot be read back or written; the file is then left as it was.
 bool SaveRecentURLs(const QString& file, const std::vector<std::string>& items);

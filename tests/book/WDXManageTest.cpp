@@ -1,51 +1,18 @@
 #include "book/WDXManage.h"
 #include "book/BookWriter.h"
 #include "book/Encrypt.h"
+#include "support/RawBook.h"
 #include "support/TempDir.h"
 
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace wdx;
-using wdx::test::TempDir;
+using namespace wdx::test;
 
 namespace {
-
-std::string Header(uint32_t magic, uint32_t version, int32_t entryCount,
-                   uint32_t passwordCrc = kNoPasswordCRC) {
-    TBookVersionInfo vi{};
-    vi.Magic = magic;
-    vi.Version = version;
-    SetShortStr(vi.Title, "T");
-    TBookHeader h{};
-    h.EntryCount = entryCount;
-    h.PasswordCRC = passwordCrc;
-    h.Checksum = 0x12345678; // stored value is replaced at open
-    uint8_t header[TBookHeader::kSize];
-    h.ToBytes(header);
-    return std::string(reinterpret_cast<const char*>(&vi), kVersionInfoSize) +
-           std::string(reinterpret_cast<const char*>(header), sizeof header);
-}
-
-// A book whose records are given as plain records (size prefix + zlib stream), enciphered with key.
-std::string RawBook(const std::vector<std::string>& plainRecords, const std::string& key = "kqz",
-                    uint32_t passwordCrc = kNoPasswordCRC) {
-    const auto count = static_cast<int32_t>(plainRecords.size());
-    std::string out = Header(kWdxMagic, kWdxVersion, count, passwordCrc);
-    std::vector<TRecordEntry> table(plainRecords.size());
-    std::string data;
-    const size_t dataStart = 538 + 24 * plainRecords.size();
-    for (size_t i = 0; i < plainRecords.size(); ++i) {
-        std::string rec = plainRecords[i];
-        const int64_t n = rec.size() < 64 ? static_cast<int64_t>(rec.size()) : 64;
-        table[i].DataCRC = EncryptBuf(rec.data(), n, key);
-        table[i].DataOffset = static_cast<uint32_t>(dataStart + data.size());
-        table[i].StoredSize = static_cast<int32_t>(rec.size());
-        data += rec;
-    }
-    out.append(reinterpret_cast<const char*>(table.data()), 24 * table.size());
-    return out + data;
-}
 
 std::string OpenError(const std::string& path, TWDXManage::TGetPasswordEvent cb = nullptr) {
     TWDXManage book(path);
@@ -61,23 +28,24 @@ std::string OpenError(const std::string& path, TWDXManage::TGetPasswordEvent cb 
 
 TEST(WDXManageOpen, EveryFailureInOrderWithItsMessage) {
     TempDir dir;
-    const std::string good = Header(kWdxMagic, kWdxVersion, 0);
+    const std::string good = RawHeader(kWdxMagic, kWdxVersion, 0);
     struct Case {
         std::string name, bytes, message;
     } cases[] = {
         {"short.wdx", "abc", "读取文件版本信息失败"},
         // A bad magic wins over a bad version.
-        {"magic.wdx", Header(0x00FF0907, 1, 0), "无效的Wdx文件格式"},
-        {"newer.wdx", Header(kWdxMagic, 20090627, 0), "不支持的版本，请更新阅读器到最新版"},
-        {"older.wdx", Header(kWdxMagic, 20090625, 0), "文件格式的版本太低，已不被支持"},
+        {"magic.wdx", RawHeader(0x00FF0907, 1, 0), "无效的Wdx文件格式"},
+        {"newer.wdx", RawHeader(kWdxMagic, 20090627, 0), "不支持的版本，请更新阅读器到最新版"},
+        {"older.wdx", RawHeader(kWdxMagic, 20090625, 0), "文件格式的版本太低，已不被支持"},
         {"noheader.wdx", good.substr(0, 500), "读取文件头信息失败"},
-        {"table.wdx", Header(kWdxMagic, kWdxVersion, 5), "数据记录已损坏"},
-        {"negative.wdx", Header(kWdxMagic, kWdxVersion, -3), "数据记录已损坏"},
+        {"table.wdx", RawHeader(kWdxMagic, kWdxVersion, 5), "数据记录已损坏"},
+        {"negative.wdx", RawHeader(kWdxMagic, kWdxVersion, -3), "数据记录已损坏"},
         // Reaches the start of the last entry (step of the length check) but ends inside it.
-        {"inside.wdx", Header(kWdxMagic, kWdxVersion, 2) + std::string(24 + 10, '\0'), "Stream read error"},
-        {"huge.wdx", Header(kWdxMagic, kWdxVersion, 0x7FFFFFFF) + std::string(4096, '\0'),
+        {"inside.wdx", RawHeader(kWdxMagic, kWdxVersion, 2) + std::string(24 + 10, '\0'),
          "Stream read error"},
-        {"protected.wdx", Header(kWdxMagic, kWdxVersion, 0, StrCRC32("pw")), "密码错误, 请输入正确的密码"},
+        {"huge.wdx", RawHeader(kWdxMagic, kWdxVersion, 0x7FFFFFFF) + std::string(4096, '\0'),
+         "Stream read error"},
+        {"protected.wdx", RawHeader(kWdxMagic, kWdxVersion, 0, StrCRC32("pw")), "密码错误, 请输入正确的密码"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpenError(dir.Write(c.name, c.bytes)), c.message) << c.name;
@@ -90,7 +58,7 @@ TEST(WDXManageOpen, EveryFailureInOrderWithItsMessage) {
 
 TEST(WDXManageOpen, PasswordCallbackAcceptsDeclinesAndRejects) {
     TempDir dir;
-    const std::string path = dir.Write("p.wdx", Header(kWdxMagic, kWdxVersion, 0, StrCRC32("密码")));
+    const std::string path = dir.Write("p.wdx", RawHeader(kWdxMagic, kWdxVersion, 0, StrCRC32("密码")));
     int calls = 0;
     EXPECT_EQ(OpenError(path, [&](TWDXManage&, std::string& p) { ++calls, p.clear(); }),
               "密码错误, 请输入正确的密码");
@@ -99,14 +67,14 @@ TEST(WDXManageOpen, PasswordCallbackAcceptsDeclinesAndRejects) {
     EXPECT_EQ(OpenError(path, [](TWDXManage&, std::string& p) { p = "密码"; }), "opened");
     EXPECT_EQ(calls, 1);
     // A book without password never asks.
-    const std::string open = dir.Write("o.wdx", Header(kWdxMagic, kWdxVersion, 0));
+    const std::string open = dir.Write("o.wdx", RawHeader(kWdxMagic, kWdxVersion, 0));
     EXPECT_EQ(OpenError(open, [&](TWDXManage&, std::string&) { ++calls; }), "opened");
     EXPECT_EQ(calls, 1);
 }
 
 TEST(WDXManageOpen, EmptyBookOf538BytesAndItsChecksum) {
     TempDir dir;
-    const std::string bytes = Header(kWdxMagic, kWdxVersion, 0);
+    const std::string bytes = RawHeader(kWdxMagic, kWdxVersion, 0);
     ASSERT_EQ(bytes.size(), 538u);
     TWDXManage book(dir.Write("e.wdx", bytes));
     ASSERT_TRUE(book.Open());
@@ -175,16 +143,11 @@ TEST(WDXManageRead, ShortAndLongRecordsAreCheckedOverTheirFirst64Bytes) {
 }
 
 TEST(WDXManageRead, BadSizesAndDeflateDataFailWithoutHarm) {
-    auto withSize = [](int32_t size, const std::string& body) {
-        std::string rec(4, '\0');
-        std::memcpy(rec.data(), &size, 4);
-        return rec + body;
-    };
     const std::string z = TBookWriter::MakePlainRecord("hello").substr(4);
     TempDir dir;
     const std::string path = dir.Write(
-        "s.wdx", RawBook({TBookWriter::MakePlainRecord("c"), withSize(0, z), withSize(-5, z), withSize(6, z),
-                          withSize(0x7FFFFFFF, z), withSize(5, "not zlib data at all"), withSize(3, z)}));
+        "s.wdx", RawBook({TBookWriter::MakePlainRecord("c"), WithSize(0, z), WithSize(-5, z), WithSize(6, z),
+                          WithSize(0x7FFFFFFF, z), WithSize(5, "not zlib data at all"), WithSize(3, z)}));
     TWDXManage book(path);
     ASSERT_TRUE(book.Open());
     std::string s;
@@ -272,4 +235,154 @@ TEST(BookWriter, SameInputSameBytesAndFieldsRoundTrip) {
     std::vector<int32_t> seen;
     book.EnumRecords([&](TWDXManage&, bool&, const std::string&, int32_t n) { seen.push_back(n); });
     EXPECT_EQ(seen, (std::vector<int32_t>{2, 3}));
+}
+
+TEST(WDXManageRead, NumbersOutsideTheTableFail) {
+    TempDir dir;
+    std::string bytes = RawBook({TBookWriter::MakePlainRecord("contents"),
+                                 TBookWriter::MakePlainRecord("two"), TBookWriter::MakePlainRecord("three")});
+    // Entry -2 would lie at 538 - 72 = 466, inside the remark: put a copy of entry 2 there, so a reader that
+    // takes any number finds a record behind it.
+    std::memcpy(bytes.data() + 466, bytes.data() + 538 + 24, 24);
+    TWDXManage book(dir.Write("r.wdx", bytes));
+    ASSERT_TRUE(book.Open());
+    std::string s;
+    for (int32_t n : {-2, -3, -100, INT32_MIN, 4, 5, INT32_MAX}) {
+        s = "unchanged";
+        EXPECT_FALSE(book.ReadDataByString(n, s)) << n;
+        EXPECT_EQ(s, "unchanged");
+    }
+    for (auto [n, expected] : {std::pair{0, "contents"}, {1, "contents"}, {2, "two"}, {3, "three"}}) {
+        ASSERT_TRUE(book.ReadDataByString(n, s)) << n;
+        EXPECT_EQ(s, expected);
+    }
+}
+
+TEST(WDXManageRead, BookWithoutEntriesServesNothing) {
+    TempDir dir;
+    // A whole table and record follow the header, but the header counts no entry.
+    std::string bytes = RawBook({TBookWriter::MakePlainRecord("contents")});
+    const int32_t zero = 0;
+    std::memcpy(bytes.data() + 495 + 7, &zero, 4);
+    TWDXManage book(dir.Write("z.wdx", bytes));
+    ASSERT_TRUE(book.Open());
+    EXPECT_EQ(book.Header.EntryCount, 0);
+    std::string s;
+    for (int32_t n : {0, 1, -1})
+        EXPECT_FALSE(book.ReadDataByString(n, s)) << n;
+}
+
+TEST(WDXManageRead, InflatedSizeAroundTheBufferSteps) {
+    TempDir dir;
+    // Sizes on both sides of where the inflation buffer grows; each record also announces one byte more than
+    // it holds (fails) and one byte less (cut).
+    std::vector<std::string> plain;
+    std::vector<std::string> texts;
+    for (size_t size :
+         {size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{131073}, size_t{300001}}) {
+        std::string text(size, '\0');
+        uint32_t x = static_cast<uint32_t>(size);
+        for (char& c : text)
+            c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        const std::string z = TBookWriter::MakePlainRecord(text).substr(4);
+        plain.push_back(WithSize(static_cast<int32_t>(size), z));
+        plain.push_back(WithSize(static_cast<int32_t>(size + 1), z));
+        plain.push_back(WithSize(static_cast<int32_t>(size - 1), z));
+        texts.push_back(std::move(text));
+    }
+    TWDXManage book(dir.Write("s.wdx", RawBook(plain)));
+    ASSERT_TRUE(book.Open());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto first = static_cast<int32_t>(3 * i + 1);
+        std::string s;
+        ASSERT_TRUE(book.ReadDataByString(first, s)) << texts[i].size();
+        EXPECT_EQ(s, texts[i]);
+        EXPECT_FALSE(book.ReadDataByString(first + 1, s)) << texts[i].size();
+        if (texts[i].size() > 1) {
+            ASSERT_TRUE(book.ReadDataByString(first + 2, s));
+            EXPECT_EQ(s, texts[i].substr(0, texts[i].size() - 1));
+        }
+    }
+}
+
+TEST(WDXManageOpen, OnlyRegularFilesOpenAndAFifoDoesNotBlock) {
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.wdx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever opens the FIFO: a reader that opened it for reading would wait here for ever.
+    for (const std::string& path : {fifo, dir.Path().string(), std::string("/dev/null")}) {
+        const std::string message = OpenError(path);
+        EXPECT_EQ(message.rfind("打开文件失败: ", 0), 0u) << path << ": " << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+    }
+    EXPECT_NE(OpenError(fifo).find("Not a regular file"), std::string::npos);
+    // A link to a book is still a book.
+    const std::string book = dir.Write("b.wdx", RawHeader(kWdxMagic, kWdxVersion, 0));
+    const std::string link = dir.File("link.wdx");
+    std::filesystem::create_symlink(book, link);
+    EXPECT_EQ(OpenError(link), "opened");
+}
+
+TEST(BookWriter, EmptyDataGetsNoRecordAndTextsAreCutOnCharacters) {
+    TBookFields f;
+    const std::string zhong = "\xD6\xD0";     // one GBK character
+    f.Title = std::string(127, 'a') + zhong;  // 129 bytes for a field of 128
+    f.Author = std::string(47, 'b') + zhong;  // 49 bytes for 48
+    f.Maker = std::string(46, 'c') + zhong;   // exactly 48: kept whole
+    f.Remark = std::string(254, 'd') + zhong; // 256 bytes for 255
+    TBookWriter w(f);
+    EXPECT_EQ(w.AddRecord(""), -1);
+    EXPECT_EQ(w.AddRecord("x"), 2);
+    EXPECT_EQ(w.AddFileRecord("/no/such/file", 0), -1);
+    TempDir dir;
+    TWDXManage book(dir.Write("t.wdx", w.Build()));
+    ASSERT_TRUE(book.Open());
+    EXPECT_EQ(ShortStr(book.VersionInfo.Title), std::string(127, 'a'));
+    EXPECT_EQ(ShortStr(book.VersionInfo.Author), std::string(47, 'b'));
+    EXPECT_EQ(ShortStr(book.VersionInfo.Maker), f.Maker);
+    EXPECT_EQ(ShortStr(book.VersionInfo.Remark), std::string(254, 'd'));
+    EXPECT_EQ(book.Header.EntryCount, 3); // contents, "x", and the closing copy of the contents entry
+}
+
+TEST(BookWriter, WriteFileStreamsFilesAndReplacesTheBookOnlyWhenDone) {
+    TempDir dir;
+    // Larger than the writer's pieces, and not compressible, so the record spans many of them.
+    std::string big(200000, '\0');
+    uint32_t x = 7;
+    for (char& c : big)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const std::string bigFile = dir.Write("site/big.bin", big);
+    const std::string target = dir.Write("out/book.wdx", "previous book");
+
+    TBookWriter w(TBookFields{});
+    w.Resources().push_back({"big.bin", w.AddFileRecord(bigFile, static_cast<int64_t>(big.size()))});
+    std::string error;
+    ASSERT_TRUE(w.WriteFile(target, error)) << error;
+    EXPECT_EQ(ReadFile(target), w.Build()); // the streamed file and the book in memory are the same bytes
+    {
+        TWDXManage book(target);
+        ASSERT_TRUE(book.Open());
+        std::string s;
+        ASSERT_TRUE(book.ReadDataByString(2, s));
+        EXPECT_EQ(s, big);
+    }
+    const std::string good = ReadFile(target);
+
+    // The file went away (or emptied) between the walk and the write: the book on disk stays as it was,
+    // no temporary file is left, and the reason is given.
+    std::filesystem::remove(bigFile);
+    EXPECT_FALSE(w.WriteFile(target, error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_NE(error.find(bigFile), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(target), good);
+    dir.Write("site/big.bin", "");
+    EXPECT_FALSE(w.WriteFile(target, error));
+    EXPECT_NE(error.find("empty"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(target), good);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), {}), 1);
+
+    // A folder that does not exist: the system's reason.
+    TBookWriter small(TBookFields{});
+    EXPECT_FALSE(small.WriteFile(dir.File("none/book.wdx"), error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }

@@ -110,3 +110,44 @@ TEST(TWDXNS, EmptyBodyRefusalAndUnsupportedSlots) {
     TWDXNS t(throwing);
     EXPECT_EQ(t.Start("wdx://reader/x", &sink), S_FALSE_); // logged and swallowed: no body
 }
+
+TEST(TWDXNS, TakeDataHandsOverWhatIsLeftWithoutACopy) {
+    TDynPtl p;
+    const std::string big(1 << 20, 'b');
+    const char* inflatedAt = nullptr;
+    p.OnAccept = [](const std::string&, bool& ok) { ok = true; };
+    p.OnGetContent = [&](const std::string&, TStream& out) {
+        // As the content server does: the record is produced in its own stream, then taken over.
+        TMemoryStream record{std::string(big)};
+        inflatedAt = record.Data().data();
+        AppendTaking(out, record);
+    };
+    TWDXNS ns(p);
+    ASSERT_EQ(ns.Start("wdx://reader/x", nullptr), S_OK_);
+    std::string body = ns.TakeData();
+    EXPECT_EQ(body, big);
+    EXPECT_EQ(static_cast<const void*>(body.data()), static_cast<const void*>(inflatedAt));
+    uint32_t got = 7;
+    char buf[4];
+    EXPECT_EQ(ns.Read(buf, 4, got), S_FALSE_); // everything counts as delivered
+    EXPECT_EQ(got, 0u);
+
+    Serve(p, "0123456789");
+    TWDXNS partly(p);
+    ASSERT_EQ(partly.Start("wdx://reader/x", nullptr), S_OK_);
+    ASSERT_EQ(partly.Read(buf, 4, got), E_PENDING_);
+    EXPECT_EQ(partly.TakeData(), "456789");
+}
+
+TEST(AppendTaking, ShortTextInFrontAndStreamsNotAtTheirEnd) {
+    TMemoryStream out;
+    out.Write("<HTML>", 6);
+    TMemoryStream record{std::string("page")};
+    AppendTaking(out, record);
+    EXPECT_EQ(out.Data(), "<HTML>page");
+    EXPECT_EQ(out.Position(), 10);
+    TMemoryStream more{std::string("!")};
+    out.SetPosition(2); // written in the middle: copied over what follows, as Write does
+    AppendTaking(out, more);
+    EXPECT_EQ(out.Data(), "<H!ML>page");
+}

@@ -1,33 +1,15 @@
 // Feeds arbitrary bytes to the book reader as a file: open it, then read and walk every record.
+#include "FuzzScratch.h"
 #include "book/ContentServer.h"
 #include "book/WDXManage.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-const std::string& ScratchPath() {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/fuzz-book-XXXXXX";
-        const int fd = ::mkstemp(tmpl);
-        if (fd >= 0) ::close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(ScratchPath().c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    auto owned = std::make_unique<wdx::TWDXManage>(ScratchPath());
+    if (!wdx::fuzz::WriteScratch(data, size)) return 0;
+    auto owned = std::make_unique<wdx::TWDXManage>(wdx::fuzz::ScratchPath());
     wdx::TWDXManage& book = *owned;
     try {
         book.Open([](wdx::TWDXManage&, std::string& p) { p = "pw"; });
@@ -44,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!book.ReadDataByString(1, contents)) return 0;
     wdx::Tdm_wdxServer server(nullptr);
     server.SetBook(std::move(owned));
+    server.NewItems(4096); // the window's 200000 buckets would cost more than the rest of a run
     wdx::TContentsModel model;
     server.LoadContents(contents, model);
     for (const auto* node : model.NodesInOrder()) {

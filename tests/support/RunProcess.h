@@ -13,6 +13,7 @@ struct ProcessResult {
     int status = -1;
     std::string out;
     std::string err;
+    int signal = 0; // the signal that ended the program, if one did
 };
 
 inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
@@ -33,6 +34,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     r.out = ReadFile(outPath);
     r.err = ReadFile(errPath);
     return r;

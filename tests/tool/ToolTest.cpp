@@ -1,9 +1,17 @@
+#include "book/BookWriter.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
+#include "support/RawBook.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
 
 using namespace wdx;
 using namespace wdx::test;
@@ -13,6 +21,16 @@ namespace {
 ProcessResult Wdx(std::vector<std::string> args) {
     args.insert(args.begin(), WDX_TOOL_PATH);
     return RunProcess(args);
+}
+
+// The tool's run and its peak resident memory in KiB, as the system counted it.
+std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
+    TempDir tmp;
+    const std::string figure = tmp.File("peak");
+    args.insert(args.begin(), {WDX_PEAK_RSS_PATH, figure, WDX_TOOL_PATH});
+    ProcessResult r = RunProcess(args);
+    const std::string text = ReadFile(figure);
+    return {std::move(r), text.empty() ? -1 : std::stol(text)};
 }
 
 // A small Chinese site in GBK: two pages (one in a sub-folder with a Chinese name), a style sheet and an
@@ -185,4 +203,238 @@ TEST(WdxTool, PageTitleFollowsTheDeclaredCharsetOnly) {
     const auto r = Wdx({"ls", book});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "统一码页\t2\ta.htm\n国标页\t3\tb.htm\n");
+}
+
+namespace {
+
+// Deterministic bytes that deflate cannot shrink.
+std::string Noise(size_t size, uint32_t seed) {
+    std::string s(size, '\0');
+    for (char& c : s)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(WdxTool, RecordAnnouncingGigabytesCostsOnlyWhatItHolds) {
+    TempDir dir;
+    // 2.1 MB of stored data may, by deflate's best ratio, inflate to the announced 2 GB; these bytes inflate
+    // to only 2.1 MB, so the record fails, and reading it must not have taken the announced size first.
+    const std::string z = TBookWriter::MakePlainRecord(Noise(2100000, 1)).substr(4);
+    const std::string book =
+        dir.Write("big.wdx", RawBook({TBookWriter::MakePlainRecord("contents"), WithSize(2000000000, z)}));
+    ASSERT_LT(ReadFile(book).size(), 2200000u);
+    const auto [r, peakKb] = WdxPeakMemory({"records", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t" + std::to_string(TBookWriter::MakePlainRecord("contents").size()) +
+                         "\t8\n2\tunreadable\n");
+    RecordProperty("peak_rss_kb", std::to_string(peakKb));
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 50 * 1024) << "peak memory in KiB";
+}
+
+TEST(WdxTool, RecordNumbersOutsideTheBookAndEmptyBooks) {
+    TempDir dir;
+    MakeSite(dir);
+    const std::string book = dir.File("b.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    TWDXManage reader(book);
+    ASSERT_TRUE(reader.Open());
+    const int32_t count = reader.Header.EntryCount;
+    for (const std::string& n :
+         std::vector<std::string>{"-2", "-3", std::to_string(count + 1), "2147483647", "-2147483648"}) {
+        const auto r = Wdx({"cat", book, n});
+        EXPECT_EQ(r.status, 1) << n;
+        EXPECT_TRUE(r.out.empty()) << n;
+        EXPECT_NE(r.err.find("record " + n + " cannot be read"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Wdx({"cat", book, std::to_string(count)}).status, 0);
+
+    // The same book counting no entry: nothing can be read or served, whatever follows the header.
+    std::string bytes = ReadFile(book);
+    const int32_t zero = 0;
+    std::memcpy(bytes.data() + 495 + 7, &zero, 4);
+    const std::string empty = dir.Write("empty.wdx", bytes);
+    EXPECT_EQ(Wdx({"cat", empty, "1"}).status, 1);
+    EXPECT_EQ(Wdx({"cat", empty, "0"}).status, 1);
+    EXPECT_EQ(Wdx({"ls", empty}).status, 1);
+    EXPECT_EQ(Wdx({"records", empty}).out, "");
+}
+
+TEST(WdxTool, OnlyRegularFilesOpenAsBooks) {
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.wdx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.Path().string(), std::string("/dev/zero")}) {
+        for (const char* cmd : {"info", "ls", "records"}) {
+            const auto r = Wdx({cmd, path});
+            EXPECT_EQ(r.status, 1) << cmd << " " << path;
+            EXPECT_EQ(r.err.rfind("打开文件失败: ", 0), 0u) << r.err;
+        }
+    }
+}
+
+TEST(WdxTool, GetFailsWhenTheAddressServesNothing) {
+    TempDir dir;
+    MakeSite(dir);
+    dir.Write("site/empty.htm", "");
+    dir.Write("site/img/empty.gif", "");
+    const std::string book = dir.File("g.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    const std::string notFound = "<HTML><HEAD></HEAD><BODY><!--NODOC--></BODY><HTML>";
+    struct Case {
+        std::string address;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"wdx://reader/css/style.css", 0, "body { color: red }"},
+        {"wdx://reader/none.htm", 1, notFound},
+        {"wdx://reader/img/none.gif", 1, notFound},
+        // Empty files read back empty: they have no record, and the address answers with nothing.
+        {"wdx://reader/empty.htm", 0, "<HTML>"},
+        {"wdx://reader/img/empty.gif", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = Wdx({"get", book, c.address});
+        EXPECT_EQ(r.status, c.status) << c.address;
+        EXPECT_EQ(r.out, c.out) << c.address;
+        EXPECT_EQ(r.err.empty(), c.status == 0) << c.address << ": " << r.err;
+    }
+    EXPECT_NE(Wdx({"get", book, "wdx://reader/none.htm"}).err.find("none.htm"), std::string::npos);
+    EXPECT_NE(Wdx({"ls", book}).out.find("empty\t-\t\n"), std::string::npos); // a node without a record
+    EXPECT_NE(Wdx({"res", book}).out.find("img\\empty.gif\t-1\n"), std::string::npos);
+
+    // A record that cannot be read: the page prefix still goes out, and the status says it failed.
+    std::string bytes = ReadFile(book);
+    TWDXManage reader(book);
+    ASSERT_TRUE(reader.Open());
+    const std::string before = Wdx({"get", book, "wdx://reader/index.htm"}).out;
+    ASSERT_GT(before.size(), 6u);
+    TRecordEntry e{};
+    std::memcpy(&e, bytes.data() + TWDXManage::EntryOffset(2), sizeof e);
+    bytes[e.DataOffset + 5] ^= 0x40; // under the checksum
+    const std::string damaged = dir.Write("d.wdx", bytes);
+    const auto r = Wdx({"get", damaged, "wdx://reader/index.htm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "<HTML>");
+    EXPECT_FALSE(r.err.empty());
+}
+
+TEST(WdxTool, PackKeepsToTheFolderAndEndsOnLinkCycles) {
+    TempDir dir;
+    MakeSite(dir);
+    const std::string secret = dir.Write("outside/secret.txt", "outside the site");
+    namespace fs = std::filesystem;
+    const fs::path site = dir.Path() / "site";
+    fs::create_symlink(secret, site / "leak.txt");
+    fs::create_symlink(dir.Path() / "outside", site / "leakdir");
+    fs::create_symlink("b.lnk", site / "a.lnk"); // two links naming each other
+    fs::create_symlink("a.lnk", site / "b.lnk");
+    fs::create_symlink("..", site / "css" / "up");          // a folder that contains itself
+    fs::create_symlink("css/style.css", site / "same.css"); // inside the site: packed like a file
+    ASSERT_EQ(::mkfifo((site / "fifo.htm").c_str(), 0600), 0);
+    const std::string book = (site / "book.wdx").string(); // the book lies inside the folder it packs
+    dir.Write("site/book.wdx", "an older book");
+
+    for (int round = 0; round < 2; ++round) {
+        const auto r = Wdx({"pack", site.string(), book, "--time", "0"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* skipped : {"leak.txt", "leakdir", "a.lnk", "b.lnk", "css/up", "fifo.htm"})
+            EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err;
+    }
+    const auto res = Wdx({"res", book});
+    EXPECT_EQ(res.out, "same.css\t3\ncss\\style.css\t4\nimg\\a.gif\t5\n");
+    EXPECT_EQ(Wdx({"get", book, "wdx://reader/same.css"}).out, "body { color: red }");
+    EXPECT_EQ(Wdx({"search", book, "outside the site"}).out, "");
+    const auto all = Wdx({"records", book});
+    EXPECT_EQ(Lines(all.out).size(), 7u) << all.out; // contents, 5 files, closing entry
+}
+
+TEST(WdxTool, PackRefusesNamesTheBookCannotKeepApart) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{"Index.htm", "index.htm"}, "letter case"},
+        {{"IMG/a.gif", "img/b.gif"}, "letter case"},
+        {{"a\\b.htm"}, "\"\\\""},
+        {{"line\nbreak.htm"}, "line break"},
+        {{"quote\".htm"}, "'\"'"},
+        {{"bad\xFF.htm"}, "UTF-8"},
+        {{"emoji\xF0\x9F\x98\x80.htm"}, "GBK"},
+        {{std::string(300, 'x').substr(0, 200) + "/" + std::string(100, 'y') + ".htm"}, "longer"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files)
+            dir.Write("site/" + f, "<p>x</p>");
+        const std::string book = dir.File("book.wdx");
+        const auto r = Wdx({"pack", dir.File("site"), book});
+        EXPECT_EQ(r.status, 1) << c.files[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(book)) << c.files[0];
+    }
+}
+
+TEST(WdxTool, PackUsageAndWriteErrors) {
+    TempDir dir;
+    MakeSite(dir);
+    for (const char* time : {"abc", "12x", "", "99999999999999999999"}) {
+        const auto r = Wdx({"pack", dir.File("site"), dir.File("t.wdx"), "--time", time});
+        EXPECT_EQ(r.status, 2) << time;
+        EXPECT_NE(r.err.find("usage"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t.wdx")));
+    const auto r = Wdx({"pack", dir.File("site"), dir.File("no/such/folder/t.wdx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(WdxTool, KilledPackLeavesThePreviousBook) {
+    TempDir dir;
+    MakeSite(dir);
+    const std::string book = dir.File("out/book.wdx");
+    std::filesystem::create_directories(dir.File("out"));
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book, "--title", "old"}).status, 0);
+    const std::string old = ReadFile(book);
+    dir.Write("site/new.htm", "<title>new</title>");
+    ::setenv("WDX_PACK_KILL_BEFORE_RENAME", "1", 1);
+    const auto killed = Wdx({"pack", dir.File("site"), book, "--title", "new"});
+    ::unsetenv("WDX_PACK_KILL_BEFORE_RENAME");
+    ASSERT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(ReadFile(book), old);
+    EXPECT_EQ(Field(Wdx({"info", book}).out, "Title"), "old");
+    // The next pack replaces the book.
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book, "--title", "new"}).status, 0);
+    EXPECT_EQ(Field(Wdx({"info", book}).out, "Title"), "new");
+}
+
+TEST(WdxTool, PackStreamsLargeFiles) {
+    TempDir dir;
+    // A sparse file: 300 MB that take no disk.
+    const std::string big = dir.File("site/big.bin");
+    std::filesystem::create_directories(dir.File("site"));
+    { std::ofstream(big, std::ios::binary).put('x'); }
+    std::filesystem::resize_file(big, 300u << 20);
+    const auto [r, peakKb] = WdxPeakMemory({"pack", dir.File("site"), dir.File("big.wdx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    RecordProperty("peak_rss_kb", std::to_string(peakKb));
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 100 * 1024) << "peak memory in KiB";
+    // Zeros deflate to about a thousandth; the record's content is checked on smaller files elsewhere.
+    TWDXManage reader(dir.File("big.wdx"));
+    ASSERT_TRUE(reader.Open());
+    TRecordEntry e{};
+    ASSERT_TRUE(reader.IORead(TWDXManage::EntryOffset(2), &e, sizeof e));
+    EXPECT_GT(e.StoredSize, 100000);
+    EXPECT_LT(e.StoredSize, 1000000);
 }

@@ -44,9 +44,9 @@ TEST(RecentUrlsTest, ShorterListKeepsTheRestOfTheFile) {
                                                     "Count=3\r\nurl0=http://a.test\r\nurl1=http://b.test\r\n"
                                                     "url2=http://c.test\r\nNote=x\r\n\r\n[Last]\r\nk=v\r\n");
     ASSERT_TRUE(SaveRecentURLs(Q(file), {"http://new.test", "about:blank"}));
+    // The keys beyond the new count go; other keys and sections stay.
     EXPECT_EQ(ReadFile(file), "; history\r\n[Other]\r\nurl0=keep me\r\n\r\n[URLs]\r\n"
-                              "Count=1\r\nurl0=http://new.test\r\nurl1=http://b.test\r\n"
-                              "url2=http://c.test\r\nNote=x\r\n\r\n[Last]\r\nk=v\r\n");
+                              "Count=1\r\nurl0=http://new.test\r\nNote=x\r\n\r\n[Last]\r\nk=v\r\n");
     Items loaded;
     ASSERT_TRUE(LoadRecentURLs(Q(file), loaded));
     EXPECT_EQ(loaded, Items{"http://new.test"});
@@ -55,7 +55,31 @@ TEST(RecentUrlsTest, ShorterListKeepsTheRestOfTheFile) {
     ASSERT_TRUE(SaveRecentURLs(Q(file), {"1", "2", "3", "4"}));
     EXPECT_EQ(ReadFile(file),
               "; history\r\n[Other]\r\nurl0=keep me\r\n\r\n[URLs]\r\n"
-              "Count=4\r\nurl0=1\r\nurl1=2\r\nurl2=3\r\nNote=x\r\nurl3=4\r\n\r\n[Last]\r\nk=v\r\n");
+              "Count=4\r\nurl0=1\r\nNote=x\r\nurl1=2\r\nurl2=3\r\nurl3=4\r\n\r\n[Last]\r\nk=v\r\n");
+}
+
+TEST(RecentUrlsTest, ClearedAddressesLeaveTheFile) {
+    TempDir dir;
+    const std::string file = dir.File("RURLs.dat");
+    Items items = {G("/书/a.wdx"), "http://secret.test/one", "/b.wdx", "https://secret.test/two"};
+    ASSERT_TRUE(SaveRecentURLs(Q(file), items));
+    // A hand-edited file may repeat a key or spell it in another case; readers take only the first.
+    std::string text = ReadFile(file);
+    text += "URL3=http://secret.test/three\r\nurl1=http://secret.test/four\r\n";
+    dir.Write("RURLs.dat", text);
+
+    const std::vector<int> removed = ClearAddressItems(items, /*removeRemote=*/true);
+    ASSERT_EQ(removed, (std::vector<int>{3, 1}));
+    ASSERT_TRUE(SaveRecentURLs(Q(file), items));
+    EXPECT_EQ(ReadFile(file).find("secret"), std::string::npos) << ReadFile(file);
+    Items loaded;
+    ASSERT_TRUE(LoadRecentURLs(Q(file), loaded));
+    EXPECT_EQ(loaded, items);
+
+    // Clearing everything leaves a count of 0 and no address at all.
+    ClearAddressItems(items, /*removeRemote=*/false);
+    ASSERT_TRUE(SaveRecentURLs(Q(file), items));
+    EXPECT_EQ(ReadFile(file), "[URLs]\r\nCount=0\r\n");
 }
 
 TEST(RecentUrlsTest, ReadsHandWrittenFiles) {

@@ -1,0 +1,31 @@
+#pragma once
+// Walks a site folder into a book writer for `wdx pack`: pages become contents entries (titled by their
+// <title>), every other file a resource, sub-folders contents folders. The folder is untrusted input like
+// a book: links never lead the walk out of it or round in circles, and names that the book cannot keep
+// apart or represent are refused rather than packed wrongly.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "book/BookWriter.h"
+
+namespace wdx {
+
+struct TPackResult {
+    std::map<std::string, int32_t> RecordOfPath; // lower-cased book path -> record (-1: empty file)
+    int64_t NewestTime = 0;                      // newest modification time of the packed files
+    std::vector<std::string> Skipped;            // what was left out and why, one line each (UTF-8)
+    std::string Error;                           // why the walk was refused (UTF-8)
+};
+
+// Adds the files below dir to the writer, leaving out the file at output (the book being written).
+// False with result.Error when a name cannot go into the book or the folder cannot be read.
+bool PackSite(const std::filesystem::path& dir, const std::filesystem::path& output, TBookWriter& writer,
+              TPackResult& result);
+
+// Title of a page: its <title>, in GBK; pages that declare UTF-8 are converted.
+std::string PageTitle(const std::string& page);
+
+} // namespace wdx
