@@ -75,8 +75,9 @@ TWebBrowser* Tfm_WDXReader3::CreateAdSenseBrowser(QWidget* parent) {
     s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     auto* browser = new TWebBrowser(parent, profile);
     browser->page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    // The profile goes when the browser is gone with all its children (its page, new-window catchers).
-    QObject::connect(browser, &QObject::destroyed, [profile] { delete profile; });
+    // The profile goes after the browser and all its children (its page, new-window catchers): a widget
+    // announces its destruction before its children go.
+    QObject::connect(browser, &QObject::destroyed, profile, &QObject::deleteLater);
     // Only web pages load in the strip: no book pages, local files, reader links or desktop handlers.
     browser->OnBeforeNavigate = [](TBrowser&, const std::string& address, bool& cancel) {
         cancel = !IsWebAddress(address) && address != "about:blank";

@@ -11,12 +11,9 @@ namespace {
 
 using Reply = HttpTestServer::Reply;
 
-Reply Page(const std::string& body, QByteArray headers = "Content-Type: text/html\r\n", int status = 200) {
-    Reply r;
-    r.body = QByteArray::fromStdString(body);
-    r.headers = std::move(headers);
-    r.status = status;
-    return r;
+Reply Page(const std::string& body, const QByteArray& headers = "Content-Type: text/html\r\n",
+           int status = 200) {
+    return Reply::Of(body, headers, status);
 }
 
 std::string Get(const QString& url, int timeoutMs = 10000) {
@@ -195,10 +192,7 @@ TEST(XMLHttpGet, RefusedConnectionFailsThroughTheFallBack) {
     }
     LogRecorder log;
     EXPECT_EQ(Get(url), "");
-    bool logged = false;
-    for (const std::string& line : log.Lines())
-        logged |= line.starts_with("ServerXMLHTTPGet|") && line.ends_with("\r\n" + url.toStdString());
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(log.HasLine("ServerXMLHTTPGet", "\r\n" + url.toStdString()));
 }
 
 TEST(XMLHttpGet, UnknownCharsetIsALoggedFailure) {
@@ -207,10 +201,7 @@ TEST(XMLHttpGet, UnknownCharsetIsALoggedFailure) {
     LogRecorder log;
     const QString url = server.Url("/u");
     EXPECT_EQ(Get(url), "");
-    bool logged = false;
-    for (const std::string& line : log.Lines())
-        logged |= line.starts_with("XMLHttpGet|") && line.ends_with("  - " + url.toStdString());
-    EXPECT_TRUE(logged);
+    EXPECT_TRUE(log.HasLine("XMLHttpGet", "  - " + url.toStdString()));
 }
 
 TEST(XMLHttpGet, ResponseOverOneMegabyteIsDiscarded) {

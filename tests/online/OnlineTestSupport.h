@@ -33,6 +33,12 @@ public:
             if (l == line) return true;
         return false;
     }
+    // A line of `tag` whose message ends with `ending`.
+    bool HasLine(const std::string& tag, const std::string& ending) const {
+        for (const std::string& l : Lines())
+            if (l.starts_with(tag + "|") && l.ends_with(ending)) return true;
+        return false;
+    }
     bool HasTag(const std::string& tag) const {
         for (const std::string& l : Lines())
             if (l.starts_with(tag + "|")) return true;

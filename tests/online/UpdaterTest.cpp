@@ -15,11 +15,7 @@ namespace {
 using Reply = HttpTestServer::Reply;
 
 Reply Page(const std::string& body, int status = 200) {
-    Reply r;
-    r.body = QByteArray::fromStdString(body);
-    r.headers = "Content-Type: text/html; charset=utf-8\r\n";
-    r.status = status;
-    return r;
+    return Reply::Of(body, "Content-Type: text/html; charset=utf-8\r\n", status);
 }
 
 class UpdaterTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace wdx::test {
@@ -38,6 +39,16 @@ public:
         QByteArray headers = "Content-Type: text/html; charset=utf-8\r\n";
         int delayMs = 0;
         Kind kind = Answer;
+
+        static Reply Of(const std::string& body, const QByteArray& headers, int status = 200,
+                        int delayMs = 0) {
+            Reply r;
+            r.body = QByteArray::fromStdString(body);
+            r.headers = headers;
+            r.status = status;
+            r.delayMs = delayMs;
+            return r;
+        }
     };
 
     // Paths without a route of their own get `body` with status 200; `extraHeaders` are lines ending in
