@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <stdexcept>
 
 namespace wdx {
 
@@ -19,7 +20,7 @@ constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF
 enum class Direction { GbkToUtf8, Utf8ToGbk, GbkToUtf16, Utf16ToGbk, Count };
 
 // Source encoding of a conversion, which decides how far to skip over a byte it cannot convert.
-enum class Source { Gbk, Utf8, Utf16 };
+enum class Source { Gbk, Utf8, Utf16, Other };
 
 struct DirectionInfo {
     const char* to;
@@ -107,6 +108,8 @@ size_t SkipLength(Source source, const char* in, size_t left) {
         return GbkCharLength(std::string_view(in, left), 0);
     case Source::Utf8:
         return Utf8SequenceLength(s, left);
+    case Source::Other:
+        return 1; // the width of a character of an arbitrary source is unknown
     case Source::Utf16:
     default: {
         if (left < 2) return left;
@@ -144,15 +147,9 @@ std::string FallbackConvert(Source source, std::string_view in, bool toUtf16) {
     return out;
 }
 
-// Converts `in`; every character that cannot be read or written becomes one `question` and the
-// conversion goes on after it. Every failure step consumes input, so the loop always ends.
-std::string Convert(Direction d, std::string_view in, std::string_view question) {
-    thread_local ConverterCache cache;
-    const Source source = InfoOf(d).source;
-    if (in.empty()) return {};
-    iconv_t cd = cache.Get(d);
-    if (cd == kNoConverter) return FallbackConvert(source, in, question.size() == 2);
-
+// Runs `cd` (in its initial state) over `in`; every character that cannot be read or written becomes one
+// `question` and the conversion goes on after it. Every failure step consumes input, so the loop always ends.
+std::string RunConverter(iconv_t cd, Source source, std::string_view in, std::string_view question) {
     std::string out;
     out.reserve(in.size() * 2);
     std::array<char, 4096> buffer;
@@ -191,6 +188,15 @@ std::string Convert(Direction d, std::string_view in, std::string_view question)
     return out;
 }
 
+std::string Convert(Direction d, std::string_view in, std::string_view question) {
+    thread_local ConverterCache cache;
+    const Source source = InfoOf(d).source;
+    if (in.empty()) return {};
+    iconv_t cd = cache.Get(d);
+    if (cd == kNoConverter) return FallbackConvert(source, in, question.size() == 2);
+    return RunConverter(cd, source, in, question);
+}
+
 std::u16string BytesToU16(const std::string& bytes) {
     std::u16string result(bytes.size() / 2, u'\0');
     if (!result.empty()) std::memcpy(result.data(), bytes.data(), result.size() * 2);
@@ -225,6 +231,21 @@ std::string Utf16ToGbk(std::u16string_view utf16) {
     const std::string_view bytes(reinterpret_cast<const char*>(utf16.data()),
                                  utf16.size() * sizeof(char16_t));
     return Convert(Direction::Utf16ToGbk, bytes, kQuestion8);
+}
+
+std::string CharsetToUtf8(std::string_view bytes, const std::string& charset) {
+    // An empty name would make iconv take the locale's character set.
+    iconv_t cd = charset.empty() ? kNoConverter : iconv_open("UTF-8", charset.c_str());
+    if (cd == kNoConverter) throw std::invalid_argument("unknown character set: " + charset);
+    std::string out;
+    try {
+        out = RunConverter(cd, Source::Other, bytes, kQuestion8);
+    } catch (...) {
+        iconv_close(cd);
+        throw;
+    }
+    iconv_close(cd);
+    return out;
 }
 
 std::string AnsiLowerCase(std::string_view s) {

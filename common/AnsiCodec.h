@@ -12,8 +12,14 @@ std::string Utf8ToGbk(std::string_view utf8);
 std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16);
 
+// Bytes in the character set `charset` (any name iconv knows) to UTF-8; a byte that cannot be read
+// becomes '?'. Throws std::invalid_argument when iconv does not know the name (or it is empty).
+std::string CharsetToUtf8(std::string_view bytes, const std::string& charset);
+
 // True for the first byte of a GBK double-byte character (0x81..0xFE).
-inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGbkLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 // True for a byte that may follow a lead byte (0x40..0x7E, 0x80..0xFE).
 inline bool IsGbkTrailByte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;

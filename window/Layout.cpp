@@ -286,7 +286,7 @@ void Tfm_WDXReader3::BuildLayout() {
     pnl_ad->setVisible(false);
     auto* pnlAdLayout = new QHBoxLayout(pnl_ad);
     pnlAdLayout->setContentsMargins(0, 0, 0, 0);
-    wb_AdSense = Named(new TWebBrowser(pnl_ad), "wb_AdSense");
+    wb_AdSense = Named(CreateAdSenseBrowser(pnl_ad), "wb_AdSense");
     pnlAdLayout->addWidget(wb_AdSense);
     adLayout->addWidget(pnl_ad);
     adLayout->addWidget(img2);
@@ -359,6 +359,8 @@ void Tfm_WDXReader3::BuildLayout() {
 
     tv_Ebooks = Named(new QTreeWidget(tbs_EbookNav), "tv_Ebooks");
     tv_Ebooks->setHeaderHidden(true);
+    tv_Ebooks->setFrameShape(QFrame::NoFrame);
+    tv_Ebooks->setIndentation(35);
     auto* ebooksLayout = new QVBoxLayout(tbs_EbookNav);
     ebooksLayout->setContentsMargins(0, 0, 0, 0);
     ebooksLayout->addWidget(tv_Ebooks);

@@ -123,10 +123,12 @@ void Tfm_WDXReader3::FormCreate() {
         const bool bookNamed = !FArguments.isEmpty() && QFileInfo(FArguments.first()).isFile();
         pgc_navTree->setCurrentWidget(bookNamed ? tbs_Books : tbs_EbookNav);
         ShowHomePage();
+        FillRecommendations(nullptr);
         OpenCommandLineFile();
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }
+    StartOnlineWorker();
     FStarting = false;
 }
 
@@ -148,6 +150,7 @@ void Tfm_WDXReader3::ApplyColorScheme(int colour) {
         mniN_customcolor->setProperty("Tag", colour);
     }
     match->setChecked(true);
+    RestyleAdvertisement();
 }
 
 void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
@@ -160,6 +163,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
 }
 
 void Tfm_WDXReader3::FormDestroy() {
+    StopOnlineWorker();
     try {
         // Containers go before their browsers, last first.
         while (!FContainers.empty())
@@ -290,6 +294,7 @@ void Tfm_WDXReader3::ConnectEvents() {
     lst_Indexs->installEventFilter(this);
 
     WireBrowser(wb_home);
+    ConnectOnlineEvents();
 }
 
 bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,8 @@
 // browsing tabs, the link schemes of the generated pages, the home and properties pages.
 #include "book/ContentServer.h"
 #include "common/BaseForm.h"
+#include "online/Recommendations.h"
+#include "online/Updater.h"
 
 #include <QStringList>
 #include <functional>
@@ -88,6 +90,20 @@ public:
     // --- history files ---
     void LoadRecentURLs();
     void SaveRecentURLs();
+
+    // --- online channel: recommended books, advertising strip, news worker ---
+    // Rebuilds tv_Ebooks from a recommendations block, or with its two default entries (none or empty).
+    void FillRecommendations(const std::vector<std::string>* lines);
+    void ShowAdvertisement(const std::string& fragment);
+    // The window's colour changed: the strip's page follows it.
+    void RestyleAdvertisement();
+    // The worker's hand-over (message 1075): the lines of an accepted news answer.
+    void OnlineResult(std::vector<std::string> lines);
+    const TRecommendation* RecommendationOf(const QTreeWidgetItem* item) const;
+    // The running news worker, none before it starts and after it ended.
+    TGetUpdater* OnlineWorker() const { return FUpdater.data(); }
+    static std::string HomePageAddress();
+    static std::string ResourceSiteAddress();
 
     // The contents model the tree mirrors, and the tree item of a node.
     const TContentsModel& Contents() const { return FContents; }
@@ -177,6 +193,15 @@ protected:
 
 private:
     void BuildLayout();
+    // The strip's browser, with a profile and settings of its own.
+    static TWebBrowser* CreateAdSenseBrowser(QWidget* parent);
+    void ConnectOnlineEvents();
+    void StartOnlineWorker();
+    void StopOnlineWorker();
+    void tv_EbooksClick();
+    TBrowser* wb_AdSenseNewWindow2(TBrowser& sender);
+    void img2Click();
+    void act_refExecute();
     void CreateActions();
     void CreateMenus();
     void ConnectEvents();
@@ -224,6 +249,9 @@ private:
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
+    std::vector<TRecommendation> FRecommendations; // the records of tv_Ebooks' nodes, by index
+    QPointer<TGetUpdater> FUpdater;
+    bool FAdvertisementShown = false;
 };
 
 } // namespace wdx

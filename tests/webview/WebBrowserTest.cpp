@@ -1,5 +1,5 @@
 // The browser against the real engine: navigation events, the reader's link schemes, new windows, titles.
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "WebTestSupport.h"
 
 #include "webview/WebDocument.h"

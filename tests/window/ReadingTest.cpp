@@ -9,7 +9,7 @@
 #include "common/AnsiCodec.h"
 #include "common/PageControl.h"
 #include "webview/GbkText.h"
-#include "webview/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>

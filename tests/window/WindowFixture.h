@@ -23,6 +23,8 @@ protected:
         qputenv("XDG_DATA_HOME", QString::fromStdString(dir.File("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", QString::fromStdString(dir.File("config")).toUtf8());
         QDir().mkpath(QString::fromStdString(dir.File("home")));
+        // The window's news worker stays off unless a test gives it a loopback server.
+        qputenv("WDXREADER3_OFFLINE", "1");
         InputDialogHook() = [this](const InputDialogRequest& r) -> std::optional<QString> {
             passwordPrompts.push_back(r.caption + "|" + r.prompt);
             return password;
