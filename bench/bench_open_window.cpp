@@ -7,6 +7,7 @@
 //                                     duplicate books
 //   bench_open_window KIND N          one book: "book" (chapters of 100 entries), "deep" (N levels),
 //                                     "dup" (N entries with one path)
+//   WDX_BENCH_SHOT=FILE                saves a picture of the window with the book open
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/WdxSchemeQt.h"
@@ -150,6 +151,12 @@ int RunOne(int argc, char** argv, const std::string& kind, int n) {
         &window, [&] { queuedMs = queued.elapsed(); }, Qt::QueuedConnection);
     Wait([&] { return firstPage && queuedMs >= 0; }, 600000);
     const double rssOpen = RssMb();
+    // WDX_BENCH_SHOT=FILE: a picture of the window with the book open.
+    const QString shot = qEnvironmentVariable("WDX_BENCH_SHOT");
+    if (!shot.isEmpty()) {
+        Wait([] { return false; }, 1500);
+        window.grab().save(shot);
+    }
 
     // The next book, a small one: what the large one leaves behind.
     TBookWriter next(TBookFields{});
