@@ -1,14 +1,52 @@
-// Parsing a contents description of 100,000 entries: time, and heap bytes per entry.
+// Parsing a contents description of 100,000 entries: time, and heap bytes per entry. Then the hostile
+// shapes: many entries with one path, and entries nested level in level.
+//   bench_contents                 all of it
+//   bench_contents dup|deep N      one hostile shape of N entries
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
+#include <memory>
 
 using namespace wdx;
 
-int main() {
+namespace {
+
+std::string Entry(const std::string& title, const std::string& path) {
+    return "<li><param name=\"name\" value=\"" + title + "\" id=\"2\">\n<param name=\"local\" value=\"" +
+           path + "\">\n";
+}
+
+// N entries with the same path, or N entries each one list deeper than the one before.
+void Hostile(const std::string& kind, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += kind == "deep" ? "<ul>\n" + Entry("L" + std::to_string(i), "d" + std::to_string(i) + ".htm")
+                               : Entry("Same " + std::to_string(i), "same.htm");
+    text += "end\n";
+    Tdm_wdxServer server(nullptr);
+    server.NewItems();
+    auto model = std::make_unique<TContentsModel>();
+    const auto t0 = std::chrono::steady_clock::now();
+    server.LoadContents(text, *model);
+    const auto t1 = std::chrono::steady_clock::now();
+    model.reset();
+    const auto t2 = std::chrono::steady_clock::now();
+    std::printf("%-4s %7d entries: LoadContents %9.1f ms, freeing the tree %7.1f ms\n", kind.c_str(), n,
+                std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3) {
+        Hostile(argv[1], std::atoi(argv[2]));
+        return 0;
+    }
     const int entries = 100000;
     std::vector<TContentsEntry> chapters;
     for (int c = 0; c < entries / 100; ++c) {
@@ -40,5 +78,9 @@ int main() {
     std::printf("LoadContents: %.1f ms for %d entries (%.2f us per entry), %.0f heap bytes per entry "
                 "(tree node, item, index line, aliases; the 200,000-bucket map included)\n",
                 best * 1000, entries, best * 1e6 / entries, static_cast<double>(bytes) / entries);
+    for (int n : {5000, 20000})
+        Hostile("dup", n);
+    for (int n : {20000, 100000})
+        Hostile("deep", n);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace wdx {
 
@@ -25,9 +26,10 @@ constexpr std::string_view kValueMarker = "value=\"";
 constexpr std::string_view kIdMarker = "id=\"";
 constexpr std::string_view kListEnd = "</ul>";
 
-// Lines end with CR LF, LF or CR; a final line break does not start another line.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
+// Lines end with CR LF, LF or CR; a final line break does not start another line. The lines are views
+// into the text.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
@@ -60,9 +62,9 @@ std::string ExtOf(const std::string& path) {
 
 // A line cursor: the remaining text of a lower-cased line and where it stands in the line.
 struct Cursor {
-    std::string line;  // the line as written
-    std::string lower; // the whole line lower-cased
-    size_t at = 0;     // start of the remaining text
+    std::string_view line; // the line as written
+    std::string lower;     // the whole line lower-cased
+    size_t at = 0;         // start of the remaining text
     bool Contains(std::string_view marker) const { return lower.find(marker, at) != std::string::npos; }
     // Moves past the first marker; false when nothing follows it.
     bool After(std::string_view marker) {
@@ -79,42 +81,14 @@ struct Cursor {
         if (where) *where = start;
         return lower.substr(start, end - start);
     }
-    void Reset(std::string text) {
-        line = std::move(text);
+    void Reset(std::string_view text) {
+        line = text;
         lower = AnsiLowerCase(line);
         at = 0;
     }
 };
 
 } // namespace
-
-int TContentNode::Level() const {
-    int level = 0;
-    for (const TContentNode* p = Parent; p; p = p->Parent)
-        ++level;
-    return level;
-}
-
-void TContentsModel::Clear() {
-    Index.clear();
-    Resources.clear();
-    Roots.clear();
-}
-
-std::vector<TContentNode*> TContentsModel::NodesInOrder() const {
-    std::vector<TContentNode*> out;
-    std::vector<TContentNode*> stack;
-    for (auto it = Roots.rbegin(); it != Roots.rend(); ++it)
-        stack.push_back(it->get());
-    while (!stack.empty()) {
-        TContentNode* n = stack.back();
-        stack.pop_back();
-        out.push_back(n);
-        for (auto it = n->Children.rbegin(); it != n->Children.rend(); ++it)
-            stack.push_back(it->get());
-    }
-    return out;
-}
 
 namespace {
 // The server whose callbacks the registration object currently holds.
@@ -192,7 +166,9 @@ void Tdm_wdxServer::AddAlias(const std::string& path, const std::string& numberT
 void Tdm_wdxServer::LoadContents(const std::string& text, TContentsModel& model) {
     model.Clear();
     if (!Items_) Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
-    const std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string_view> lines = SplitLines(text);
+    // Per repeated path, the last "[[n]=" number its probe reached.
+    std::unordered_map<std::string, int> nextRepeat;
     int depth = -1;
     TContentNode* current = nullptr;
     bool pending = false;
@@ -219,7 +195,7 @@ void Tdm_wdxServer::LoadContents(const std::string& text, TContentsModel& model)
             size_t where = 0;
             title = L.Value(kValueMarker, &where);
             // Keep the title's letter case: take it from its own place in the line as written.
-            if (!title.empty()) title = L.line.substr(where, title.size());
+            if (!title.empty()) title = std::string(L.line.substr(where, title.size()));
             number = L.Value(kIdMarker);
             if (!L.Contains(kLocalMarker) && i < lines.size()) {
                 take();
@@ -232,32 +208,32 @@ void Tdm_wdxServer::LoadContents(const std::string& text, TContentsModel& model)
             if (pending && !title.empty()) {
                 auto node = std::make_unique<TContentNode>();
                 node->Text = title;
-                TContentNode* raw = node.get();
-                auto addSibling = [&](TContentNode* of) {
-                    node->Parent = of ? of->Parent : nullptr;
-                    (node->Parent ? node->Parent->Children : model.Roots).push_back(std::move(node));
-                };
-                if (!current) {
-                    model.Roots.push_back(std::move(node));
-                } else if (current->Level() < depth) {
-                    node->Parent = current;
-                    current->Children.push_back(std::move(node));
-                } else if (current->Level() == depth) {
-                    addSibling(current);
-                } else {
+                // Where the entry goes: below the current node when the list is deeper, else beside the
+                // current node or the ancestor at the list's depth. Levels are stored in the nodes, so
+                // each entry costs the levels it climbs, never a walk to the root.
+                TContentNode* parent = nullptr;
+                if (current && current->Depth < depth) {
+                    parent = current;
+                } else if (current) {
                     TContentNode* n = current;
-                    while (n->Level() > depth && n->Parent)
+                    while (n->Depth > depth && n->Parent)
                         n = n->Parent;
-                    addSibling(n);
+                    parent = n->Parent;
                 }
+                TContentNode* raw = model.Add(std::move(node), parent);
                 current = raw;
                 if (number != "-1") {
                     AddAlias(path, number);
                     std::string key = path;
-                    for (int k = 1; Items_->Get(StrCRC32(key)); ++k) {
-                        char prefix[32];
-                        std::snprintf(prefix, sizeof prefix, "[[%d]=", k);
-                        key = prefix + path;
+                    if (Items_->Get(StrCRC32(key))) {
+                        // The n-th repeat of a path lives under "[[n]=" + path. The map only grows while
+                        // the contents load, so the probe for a path goes on where its last one ended.
+                        int& k = nextRepeat[path];
+                        do {
+                            char prefix[32];
+                            std::snprintf(prefix, sizeof prefix, "[[%d]=", ++k);
+                            key = prefix + path;
+                        } while (Items_->Get(StrCRC32(key)));
                     }
                     TContentItem* item = NewItem(raw, StrToIntDef(number, 0), path);
                     raw->Data = item;
@@ -283,7 +259,7 @@ void Tdm_wdxServer::LoadContents(const std::string& text, TContentsModel& model)
     std::vector<std::pair<std::string, size_t>> keys;
     keys.reserve(model.Index.size());
     for (size_t k = 0; k < model.Index.size(); ++k)
-        keys.emplace_back(AnsiLowerCase(model.Index[k].Text), k);
+        keys.emplace_back(IndexKey(model.Index[k].Text), k);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TContentLine> sorted;

@@ -7,47 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "book/ContentsModel.h"
 #include "book/IntHash.h"
 #include "book/Stream.h"
 #include "book/WDXManage.h"
 #include "book/WDXNs.h"
 
 namespace wdx {
-
-struct TContentNode;
-
-// A contents entry, alias or resource. Fixed size, allocated with std::malloc and owned by the item map.
-struct TContentItem {
-    TContentNode* Node; // none for resources and anchor-less aliases
-    int32_t RecordNo;   // -1 = no data
-    uint8_t Path[256];  // ShortString: lower-case path as written in the contents, anchor included
-    std::string PathText() const { return std::string(reinterpret_cast<const char*>(Path + 1), Path[0]); }
-};
-
-// A node of the contents tree, free of any GUI toolkit; the window mirrors it in its tree control.
-struct TContentNode {
-    std::string Text; // GBK
-    TContentItem* Data = nullptr;
-    TContentNode* Parent = nullptr;
-    std::vector<std::unique_ptr<TContentNode>> Children;
-    int Level() const;
-};
-
-struct TContentLine {
-    std::string Text; // GBK
-    TContentItem* Item;
-};
-
-// What LoadContents fills: the tree, the sorted index and the resource list. Lines point at items; they own
-// none.
-struct TContentsModel {
-    std::vector<std::unique_ptr<TContentNode>> Roots;
-    std::vector<TContentLine> Index;     // kept sorted by text
-    std::vector<TContentLine> Resources; // non-page resources in contents order
-    void Clear();
-    // Every node in tree order (depth first).
-    std::vector<TContentNode*> NodesInOrder() const;
-};
 
 class Tdm_wdxServer {
 public:

@@ -41,6 +41,7 @@ void TIntHash::Put(uint32_t key, void* value) {
 }
 
 void* TIntHash::Get(uint32_t key) const {
+    lookups_.fetch_add(1, std::memory_order_relaxed);
     for (THashNode* node = buckets_[key % size_]; node; node = node->Next) {
         if (node->Key == key) return node->Value;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Integer-keyed hash map with chained buckets (newest first) and a list of all nodes in
 // insertion order. Values are untyped pointers whose release `Clear` decides by `OwnMode`.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ public:
     // Every node in insertion order.
     size_t NodeCount() const { return nodes_.size(); }
     const THashNode& NodeAt(size_t index) const { return *nodes_[index]; }
+    // Lookups made so far: lets tests and benchmarks count the work of a parse instead of timing it.
+    uint64_t Lookups() const { return lookups_.load(std::memory_order_relaxed); }
 
 private:
     void Release(void* value) noexcept;
@@ -48,6 +51,7 @@ private:
     uint8_t ownMode_;
     std::function<void(void*)> destroyObject_;
     std::vector<std::unique_ptr<THashNode>> nodes_;
+    mutable std::atomic<uint64_t> lookups_{0};
 };
 
 } // namespace wdx

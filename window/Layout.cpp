@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -313,7 +315,7 @@ void Tfm_WDXReader3::BuildLayout() {
     booksLayout->addWidget(pgc_Nave);
 
     tbs_WdxDir = Named(new QWidget(pgc_Nave), "tbs_WdxDir");
-    tv_dirlist = Named(new QTreeWidget(tbs_WdxDir), "tv_dirlist");
+    tv_dirlist = Named(new QTreeView(tbs_WdxDir), "tv_dirlist");
     tv_dirlist->setHeaderHidden(true);
     tv_dirlist->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tv_dirlist->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -324,7 +326,7 @@ void Tfm_WDXReader3::BuildLayout() {
     auto* indexLayout = new QVBoxLayout(TabSheet5);
     lbledt_IndexKey = LabeledEdit(TabSheet5, indexLayout, "lbledt_IndexKey", "输入关键字：    ");
     btn_SearchIndexKey = Named(new QPushButton("显示", TabSheet5), "btn_SearchIndexKey");
-    lst_Indexs = Named(new QListWidget(TabSheet5), "lst_Indexs");
+    lst_Indexs = Named(new QListView(TabSheet5), "lst_Indexs");
     indexLayout->addWidget(lst_Indexs);
     indexLayout->addWidget(btn_SearchIndexKey);
     pgc_Nave->addTab(TabSheet5, "索引");
@@ -427,7 +429,7 @@ void Tfm_WDXReader3::BuildLayout() {
     setStatusBar(stat1);
 
     // Hidden parts of the form.
-    lst_ResList = Named(new QListWidget(this), "lst_ResList");
+    lst_ResList = Named(new QListView(this), "lst_ResList");
     lst_ResList->setVisible(false);
     pnl_Close = Named(new QWidget(this), "pnl_Close");
     pnl_Close->setVisible(false);

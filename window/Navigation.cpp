@@ -403,22 +403,6 @@ void Tfm_WDXReader3::act_WDXNavHomeExecute(QAction* action) {
     }
 }
 
-void Tfm_WDXReader3::StepContents(bool forward) {
-    std::vector<QTreeWidgetItem*> order;
-    for (QTreeWidgetItemIterator it(tv_dirlist); *it; ++it)
-        order.push_back(*it);
-    if (order.empty()) return;
-    QTreeWidgetItem* from = tv_dirlist->currentItem() ? tv_dirlist->currentItem() : order.front();
-    auto pos = std::find(order.begin(), order.end(), from);
-    if (pos == order.end()) return;
-    QTreeWidgetItem* next = nullptr;
-    if (forward && pos + 1 != order.end()) next = *(pos + 1);
-    if (!forward && pos != order.begin()) next = *(pos - 1);
-    if (!next) return;
-    tv_dirlist->setCurrentItem(next);
-    tv_dirlistClick();
-}
-
 void Tfm_WDXReader3::ShowCommentPage() {
     const std::string url = dm_wdxServer->CommentURL();
     if (!url.empty() && UpdateActiveBrowser()) FActiveBrowser->Navigate(url);

@@ -1,5 +1,5 @@
-// Opening books: the single entry for paths, the contents tree and index, showing entries,
-// the tree following the served page, and saving archive resources.
+// Opening books: the single entry for paths, loading the contents, showing entries and saving archive
+// resources.
 #include "window/WDXReader3.h"
 
 #include "book/PathHelpers.h"
@@ -19,10 +19,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <malloc.h>
+#include <utility>
 
 namespace wdx {
 
@@ -41,25 +39,6 @@ std::string FileExt(const std::string& path) {
     const size_t dot = path.find_last_of(".\\/:");
     return dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : std::string();
 }
-
-TContentItem* ItemOf(const QTreeWidgetItem* node) {
-    return node ? reinterpret_cast<TContentItem*>(node->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-}
-
-// Selected node blue, the others green, white while drawn selected.
-class TContentsDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
-        const bool current = view && view->currentIndex() == index;
-        option->palette.setColor(QPalette::Text, current ? QColor(0, 0, 255) : QColor(0, 128, 0));
-        option->palette.setColor(QPalette::HighlightedText, Qt::white);
-    }
-};
 
 } // namespace
 
@@ -89,6 +68,23 @@ void Tfm_WDXReader3::act_openfileExecute(QAction* action) {
 }
 
 void Tfm_WDXReader3::OpenWdx(const std::string& path) {
+    // Opening processes window events (the password dialog, the home page, the contents load): a book
+    // named meanwhile opens once this one is done, never into the middle of it.
+    if (FOpening) {
+        FPendingOpen = path;
+        return;
+    }
+    FOpening = true;
+    struct OpenScope {
+        Tfm_WDXReader3& w;
+        ~OpenScope() {
+            w.FOpening = false;
+            if (w.FPendingOpen.empty()) return;
+            QMetaObject::invokeMethod(
+                &w, [&w = w, next = std::exchange(w.FPendingOpen, {})] { w.OpenWdx(next); },
+                Qt::QueuedConnection);
+        }
+    } scope{*this};
     auto navigate = [&] {
         if (UpdateActiveBrowser()) FActiveBrowser->Navigate(path);
         AddAddress(path);
@@ -152,25 +148,21 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         DebugLog("Tfm_WDXReader3.OpenWdx", e.what());
         return;
     }
-    tv_dirlist->setUpdatesEnabled(false);
-    lst_Indexs->setUpdatesEnabled(false);
-    lst_ResList->setUpdatesEnabled(false);
     try {
         if (!act_NavTree->isChecked()) act_NavTree->trigger();
-        // The old tree and lines point into the old map: they go before it does.
-        tv_dirlist->clear();
-        lst_Indexs->clear();
-        lst_ResList->clear();
+        // The views and lines point into the old contents and map: they let go before those go.
+        ShowContents(false);
         lst_search->clear();
-        FTreeItems.clear();
-        FItemTreeItems.clear();
+        ++FContentsGeneration;
         FContents.Clear();
         dm_wdxServer->NewItems();
+        // Give the old book's memory back to the system before the new book takes its own.
+        malloc_trim(0);
         if (UpdateActiveBrowser() && StartsWith(FActiveBrowser->LocationURL(), Tdm_wdxServer::kBaseURL))
             ShowHomePage();
         act_WDXComment->setEnabled(true);
+        SetStatusText(Utf8ToGbk("正在载入目录..."), 0);
         dm_wdxServer->LoadContents(contents, FContents);
-        RebuildContentsWidgets();
         AddAddress(path);
         pgc_Main->widget(0)->setProperty("Hint", FromGbk(path));
         tbs_WdxDir->setProperty("Hint", FromGbk(path));
@@ -183,74 +175,16 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.OpenWdx", e.what());
     }
-    tv_dirlist->setUpdatesEnabled(true);
-    lst_Indexs->setUpdatesEnabled(true);
-    lst_ResList->setUpdatesEnabled(true);
-    if (tv_dirlist->topLevelItemCount() > 0) ShowFirstPage();
-}
-
-void Tfm_WDXReader3::RebuildContentsWidgets() {
-    if (!tv_dirlist->itemDelegate() || !dynamic_cast<TContentsDelegate*>(tv_dirlist->itemDelegate()))
-        tv_dirlist->setItemDelegate(new TContentsDelegate(tv_dirlist));
-    for (TContentNode* node : FContents.NodesInOrder()) {
-        QTreeWidgetItem* parent = node->Parent ? FTreeItems.at(node->Parent) : nullptr;
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tv_dirlist);
-        item->setText(0, FromGbk(node->Text));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node->Data)));
-        FTreeItems[node] = item;
-        if (node->Data) FItemTreeItems[node->Data] = item;
-    }
-    for (QTreeWidgetItemIterator it(tv_dirlist); *it; ++it)
-        UpdateNodeImage(*it);
-    for (const TContentLine& line : FContents.Index) {
-        auto* item = new QListWidgetItem(FromGbk(line.Text), lst_Indexs);
-        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(line.Item)));
-    }
-    for (const TContentLine& line : FContents.Resources) {
-        auto* item = new QListWidgetItem(FromGbk(line.Text), lst_ResList);
-        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(line.Item)));
-    }
-}
-
-void Tfm_WDXReader3::UpdateNodeImage(QTreeWidgetItem* item) {
-    const QStyle* s = style();
-    if (item->childCount() == 0) {
-        item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
-    } else {
-        item->setIcon(
-            0, s->standardIcon(item->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
-    }
-}
-
-QTreeWidgetItem* Tfm_WDXReader3::TreeItemOf(const TContentNode* node) const {
-    auto it = FTreeItems.find(node);
-    return it == FTreeItems.end() ? nullptr : it->second;
+    SetStatusText("", 0);
+    contents = std::string();
+    ShowContents(true);
+    if (!FContents.Roots.empty()) ShowFirstPage();
 }
 
 void Tfm_WDXReader3::OpenCommandLineFile() {
     if (FArguments.isEmpty() || !QFileInfo(FArguments.first()).isFile()) return;
     QCoreApplication::processEvents();
     OpenWdx(ToGbk(FArguments.first()));
-}
-
-void Tfm_WDXReader3::ShowFirstPage() {
-    // The contents tab lies inside the side bar's books tab: both come to the front, or a book opened
-    // while the recommendations are in front would show them instead of its contents.
-    pgc_navTree->setCurrentWidget(tbs_Books);
-    pgc_Nave->setCurrentWidget(tbs_WdxDir);
-    for (QTreeWidgetItemIterator it(tv_dirlist); *it; ++it) {
-        if (!ItemOf(*it)) continue;
-        (*it)->setExpanded(true);
-        tv_dirlist->setCurrentItem(*it);
-        QCoreApplication::processEvents();
-        tv_dirlistClick();
-        return;
-    }
-}
-
-void Tfm_WDXReader3::tv_dirlistClick() {
-    if (!dm_wdxServer->Book()) return;
-    if (QTreeWidgetItem* node = tv_dirlist->currentItem()) ShowEntry(ItemOf(node), "");
 }
 
 bool Tfm_WDXReader3::ShowEntry(TContentItem* item, const std::string& suffix) {
@@ -268,27 +202,6 @@ bool Tfm_WDXReader3::ShowEntry(TContentItem* item, const std::string& suffix) {
 void Tfm_WDXReader3::NavigateEntry(const std::string& address, TContentItem*) {
     if (!UpdateActiveBrowser()) return;
     FActiveBrowser->Navigate(address, navNoReadFromCache | navNoWriteToCache);
-}
-
-void Tfm_WDXReader3::ExpandContents(bool collapse) {
-    std::function<void(QTreeWidgetItem*)> deep = [&](QTreeWidgetItem* item) {
-        item->setExpanded(!collapse);
-        for (int i = 0; i < item->childCount(); ++i)
-            deep(item->child(i));
-    };
-    for (int i = 0; i < tv_dirlist->topLevelItemCount(); ++i)
-        deep(tv_dirlist->topLevelItem(i));
-}
-
-void Tfm_WDXReader3::SelectContentsNode(TContentItem* item) {
-    // A page of a book that has since been replaced may still report itself: look before touching it.
-    auto it = FItemTreeItems.find(item);
-    if (it == FItemTreeItems.end()) return;
-    QTreeWidgetItem* node = it->second;
-    if (tv_dirlist->currentItem() == node) return;
-    tv_dirlist->setCurrentItem(node);
-    node->setExpanded(true);
-    tv_dirlist->scrollToItem(node);
 }
 
 bool Tfm_WDXReader3::SaveArchiveRecord(const std::string& address) {

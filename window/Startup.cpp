@@ -99,12 +99,23 @@ void Tfm_WDXReader3::FormCreate() {
             cbb_Key->addItem(FromGbk(key));
         dm_wdxServer = std::make_unique<Tdm_wdxServer>();
         // Served items reach the tree through the event loop: the server may be serving inside a
-        // browser call that must not see the tree change under it.
+        // browser call that must not see the tree change under it. A page of a book that has been
+        // replaced meanwhile reports an item that is gone: the call carries the book it came from.
         dm_wdxServer->OnNodeServed = [this](TContentItem* item) {
             QMetaObject::invokeMethod(
-                this, [this, item] { SelectContentsNode(item); }, Qt::QueuedConnection);
+                this,
+                [this, item, generation = FContentsGeneration] {
+                    if (generation == FContentsGeneration) SelectContentsNode(item);
+                },
+                Qt::QueuedConnection);
         };
-        dm_wdxServer->OnProcessMessages = [] { QCoreApplication::processEvents(); };
+        // The server asks every 10th contents line; the window answers at most every 50 ms, so a large
+        // book does not pay for the event loop line by line.
+        dm_wdxServer->OnProcessMessages = [clock = QElapsedTimer()]() mutable {
+            if (clock.isValid() && clock.elapsed() < 50) return;
+            QCoreApplication::processEvents();
+            clock.start();
+        };
         // The comment server: a setting, else the environment, else the server's placeholder.
         const QString commentHost =
             ReadSettingString("CommentHost", QString::fromLocal8Bit(qgetenv("WDXREADER3_COMMENT_HOST")));
@@ -278,20 +289,7 @@ void Tfm_WDXReader3::ConnectEvents() {
     connect(cbb_url, &QComboBox::activated, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
     connect(btn4, &QPushButton::clicked, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
 
-    connect(tv_dirlist, &QTreeWidget::itemClicked, this, [this] { tv_dirlistClick(); });
-    tv_dirlist->installEventFilter(this);
-    connect(tv_dirlist, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
-    connect(tv_dirlist, &QTreeWidget::itemCollapsed, this,
-            [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
-    auto showIndexLine = [this] {
-        if (QListWidgetItem* line = lst_Indexs->currentItem())
-            ShowEntry(reinterpret_cast<TContentItem*>(line->data(Qt::UserRole).value<quintptr>()), "");
-    };
-    connect(lst_Indexs, &QListWidget::itemDoubleClicked, this, showIndexLine);
-    connect(btn_SearchIndexKey, &QPushButton::clicked, this, showIndexLine);
-    connect(lst_Indexs, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* line) { lbledt_IndexKey->setText(line->text()); });
-    lst_Indexs->installEventFilter(this);
+    SetUpContentsViews();
 
     WireBrowser(wb_home);
     ConnectOnlineEvents();
@@ -338,20 +336,8 @@ bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (watched == tv_dirlist && event->type() == QEvent::KeyPress) {
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            tv_dirlistClick();
-            return true;
-        }
-    } else if (watched == lst_Indexs && event->type() == QEvent::KeyPress) {
-        const auto* ke = static_cast<QKeyEvent*>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && lst_Indexs->currentItem()) {
-            ShowEntry(reinterpret_cast<TContentItem*>(
-                          lst_Indexs->currentItem()->data(Qt::UserRole).value<quintptr>()),
-                      "");
-            return true;
-        }
+    } else if (ContentsViewKey(watched, event)) {
+        return true;
     }
     return Tfm_BaseForm::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "common/BaseForm.h"
 #include "online/Recommendations.h"
 #include "online/Updater.h"
+#include "window/ContentsModels.h"
 
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,7 @@ class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QMenu;
 class QMenuBar;
@@ -26,8 +28,8 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace wdx {
 
@@ -105,9 +107,11 @@ public:
     static std::string HomePageAddress();
     static std::string ResourceSiteAddress();
 
-    // The contents model the tree mirrors, and the tree item of a node.
+    // The contents of the open book and the models the contents tree, index and resource list show it by.
     const TContentsModel& Contents() const { return FContents; }
-    QTreeWidgetItem* TreeItemOf(const TContentNode* node) const;
+    TContentsTreeModel* ContentsTreeModel() const { return FTreeModel; }
+    TContentLinesModel* IndexModel() const { return FIndexModel; }
+    TContentLinesModel* ResourceModel() const { return FResourceModel; }
 
     // --- components (object names as in the layout) ---
     QWidget* tlb1; // the row that holds the menu bar
@@ -129,11 +133,11 @@ public:
     QWidget* tbs_EbookNav;
     TPageControl* pgc_Nave;
     QWidget* tbs_WdxDir;
-    QTreeWidget* tv_dirlist;
+    QTreeView* tv_dirlist;
     QWidget* TabSheet5;
     QLineEdit* lbledt_IndexKey;
     QPushButton* btn_SearchIndexKey;
-    QListWidget* lst_Indexs;
+    QListView* lst_Indexs;
     QWidget* ts_FullSearch;
     QPushButton* btn_SearchAll;
     QLineEdit* lbledt_FullSearchKey;
@@ -153,7 +157,7 @@ public:
     TWebBrowser* wb_home;
     QStatusBar* stat1;
     QLabel* stat1Panel0;
-    QListWidget* lst_ResList;
+    QListView* lst_ResList;
     QWidget* pnl_Close;
     QLabel* img_IE;
     QLabel* img1;
@@ -229,9 +233,13 @@ private:
     void pgc_MainChange();
     void pgc_MainDrawTab(QPainter& painter, int index, const QRect& rect, bool active);
     bool CloseButtonHit(const QPoint& pos) const;
+    // The contents tree, the index and the resource list (ContentsView.cpp).
+    void SetUpContentsViews();
+    bool ContentsViewKey(QObject* watched, QEvent* event);
+    void ShowContents(bool show);
     void tv_dirlistClick();
-    void UpdateNodeImage(QTreeWidgetItem* item);
-    void RebuildContentsWidgets();
+    void ShowIndexLine();
+    void lbledt_IndexKeyKeyUp();
     void WritePage(const std::string& html);
     // Navigates to "about:blank" and processes events until the browser is idle (bounded).
     void NavigateBlankAndWait(TBrowser& browser);
@@ -244,8 +252,14 @@ private:
     std::vector<std::unique_ptr<TWBContainer>> FContainers;
     std::unordered_map<const TBrowser*, TWBContainer*> FContainerOf;
     TContentsModel FContents;
-    std::unordered_map<const TContentNode*, QTreeWidgetItem*> FTreeItems;
-    std::unordered_map<const TContentItem*, QTreeWidgetItem*> FItemTreeItems;
+    TContentsTreeModel* FTreeModel = nullptr;
+    TContentLinesModel* FIndexModel = nullptr;
+    TContentLinesModel* FResourceModel = nullptr;
+    // Counts the books whose contents were loaded: a served page of an earlier book reports an item
+    // that is gone.
+    uint64_t FContentsGeneration = 0;
+    bool FOpening = false; // inside OpenWdx: another open waits for it (FPendingOpen)
+    std::string FPendingOpen;
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come

@@ -226,3 +226,81 @@ TEST(FullSearchRecord, CaseAndTrailBytes) {
     EXPECT_FALSE(FullSearchRecord(*s.server.Items(), Utf8ToGbk("形"), 2, Utf8ToGbk("中文"), &found));
     EXPECT_FALSE(FullSearchRecord(*s.server.Items(), "", 2, "anything", &found));
 }
+
+namespace {
+
+std::string Entry(const std::string& title, const std::string& path, int record = 2) {
+    return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + std::to_string(record) +
+           "\">\n<param name=\"local\" value=\"" + path + "\">\n";
+}
+
+} // namespace
+
+TEST(LoadContents, RepeatedPathsKeepTheirNumbersInLinearWork) {
+    // 20,000 repeats of one path, interleaved with repeats of another, and a literal "[[5]=" key that
+    // the fifth repeat has to step over.
+    const int repeats = 20000;
+    std::string toc = "<ul>\n" + Entry("literal", "[[5]=same.htm");
+    for (int n = 0; n <= repeats; ++n) {
+        toc += Entry("same " + std::to_string(n), "same.htm");
+        if (n % 2 == 0) toc += Entry("other " + std::to_string(n), "other.htm");
+    }
+    toc += "</ul>\nend\n";
+    Tdm_wdxServer server(nullptr);
+    TContentsModel model;
+    server.NewItems();
+    server.LoadContents(toc, model);
+
+    auto at = [&](const std::string& key) {
+        auto* item = static_cast<TContentItem*>(server.Items()->Get(StrCRC32(key)));
+        return item && item->Node ? item->Node->Text : std::string("(none)");
+    };
+    EXPECT_EQ(at("same.htm"), "same 0");
+    EXPECT_EQ(at("[[5]=same.htm"), "literal");
+    for (int n = 1; n <= repeats; ++n) {
+        // The n-th repeat lives under "[[n]=", one further once the literal key is passed.
+        const std::string key = "[[" + std::to_string(n < 5 ? n : n + 1) + "]=same.htm";
+        ASSERT_EQ(at(key), "same " + std::to_string(n)) << key;
+    }
+    EXPECT_EQ(at("other.htm"), "other 0");
+    EXPECT_EQ(at("[[1]=other.htm"), "other 2");
+    EXPECT_EQ(at("[[" + std::to_string(repeats / 2) + "]=other.htm"), "other " + std::to_string(repeats));
+    EXPECT_EQ(server.Items()->Count(), 1 + (repeats + 1) + (repeats / 2 + 1));
+    EXPECT_EQ(model.Index.size(), static_cast<size_t>(1 + (repeats + 1) + (repeats / 2 + 1)));
+    // A probe from 1 for every repeat would look up about 200 million keys.
+    EXPECT_LT(server.Items()->Lookups(), 4u * server.Items()->Count());
+}
+
+TEST(LoadContents, HundredThousandLevelsNestAndFreeWithoutRecursion) {
+    const int levels = 100000;
+    std::string toc;
+    for (int i = 0; i < levels; ++i)
+        toc += "<ul>\n" + Entry("L" + std::to_string(i), "d" + std::to_string(i) + ".htm");
+    // Half the lists close: the next entry climbs back to the level the open lists give it.
+    for (int i = 0; i < levels / 2; ++i)
+        toc += "</ul>\n";
+    toc += Entry("back", "back.htm") + "end\n";
+
+    Tdm_wdxServer server(nullptr);
+    server.NewItems();
+    auto model = std::make_unique<TContentsModel>();
+    server.LoadContents(toc, *model);
+    ASSERT_EQ(model->Roots.size(), 1u);
+    const std::vector<TContentNode*> order = model->NodesInOrder();
+    ASSERT_EQ(order.size(), static_cast<size_t>(levels + 1));
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(order[i]->Text, "L" + std::to_string(i));
+        ASSERT_EQ(order[i]->Level(), i);
+        ASSERT_EQ(order[i]->Parent, i ? order[i - 1] : nullptr);
+        ASSERT_EQ(order[i]->Data, server.FindItem("d" + std::to_string(i) + ".htm"));
+    }
+    const TContentNode* back = order[levels];
+    EXPECT_EQ(back->Text, "back");
+    EXPECT_EQ(back->Level(), levels / 2 - 1);
+    EXPECT_EQ(back->Parent, order[levels / 2 - 2]);
+    EXPECT_EQ(back->Row, 1);
+    EXPECT_EQ(model->PrevInOrder(back), order[levels - 1]); // the deepest node of the sibling before it
+    EXPECT_EQ(model->NextInOrder(order[levels - 1]), back);
+    EXPECT_EQ(model->Index.size(), static_cast<size_t>(levels + 1));
+    model.reset(); // a recursive free of 100,000 levels would overflow the stack here
+}

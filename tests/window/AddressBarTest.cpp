@@ -14,7 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace wdx;
 using namespace wdx::test;
@@ -120,7 +120,7 @@ TEST_F(AddressBar, HelpOpensTheHelpBook) {
     ASSERT_TRUE(QFileInfo(QString::fromStdString(w.HelpBookPath())).isFile()) << w.HelpBookPath();
     w.act_Help->trigger();
     ASSERT_NE(w.Server().Book(), nullptr);
-    EXPECT_GT(w.tv_dirlist->topLevelItemCount(), 5);
+    EXPECT_GT(w.tv_dirlist->model()->rowCount(), 5);
     EXPECT_TRUE(WaitText("WDXReader3"));
     EXPECT_TRUE(w.pgc_navTree->isVisible());
 }

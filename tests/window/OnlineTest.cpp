@@ -170,11 +170,10 @@ TEST_F(OnlineWindowTest, StripPageCannotReadBookPagesOrLocalFiles) {
     };
     const QString strip = run(w.wb_AdSense);
     EXPECT_EQ(strip, R"({"wdx":"blocked","img":"blocked","clip":"blocked","open":"refused"})");
-    // The same probe on a page of the reader's own scheme in the home tab loads the local picture: the
-    // probe can tell.
-    w.wb_home->Navigate("wdx://reader/none.htm");
-    ASSERT_TRUE(
-        WaitUntil([&] { return w.wb_home->LocationURL() == "wdx://reader/none.htm" && !w.wb_home->Busy(); }));
+    // The same probe on a local page in the home tab loads the local picture: the probe can tell.
+    const std::string control = "file://" + dir.Write("control.html", "<html><body>control</body></html>");
+    w.wb_home->Navigate(control);
+    ASSERT_TRUE(WaitUntil([&] { return w.wb_home->LocationURL() == control && !w.wb_home->Busy(); }));
     const QString home = run(w.wb_home);
     EXPECT_TRUE(home.contains(R"("img":"read")")) << home.toStdString();
     std::printf("strip: %s\nhome:  %s\n", qPrintable(strip), qPrintable(home));

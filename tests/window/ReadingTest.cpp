@@ -16,10 +16,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QRegularExpression>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,18 +76,29 @@ std::string PackBook(const std::string& file, const TBookFields& fields = Defaul
     return file;
 }
 
-QStringList TopTexts(const QTreeWidget* tree) {
+QStringList TopTexts(const QTreeView* tree) {
     QStringList out;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        out << tree->topLevelItem(i)->text(0);
+    for (int i = 0; i < tree->model()->rowCount(); ++i)
+        out << tree->model()->index(i, 0).data().toString();
     return out;
 }
 
-QStringList ListTexts(const QListWidget* list) {
+QStringList ListTexts(const QListView* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        out << list->model()->index(i, 0).data().toString();
     return out;
+}
+
+// A node of a tree view's model with the given text, searched in tree order.
+QModelIndex FindNode(const QAbstractItemModel* model, const QString& text, const QModelIndex& parent = {}) {
+    for (int i = 0; i < model->rowCount(parent); ++i) {
+        const QModelIndex node = model->index(i, 0, parent);
+        if (node.data().toString() == text) return node;
+        const QModelIndex below = FindNode(model, text, node);
+        if (below.isValid()) return below;
+    }
+    return {};
 }
 
 // The links of the home page's two history tables, "href" per link, the tables separated by "--".
@@ -116,21 +126,14 @@ protected:
     bool WaitPage(const QString& address, const QString& part, TWebBrowser* browser = nullptr) {
         return WaitUntil([&] { return Location(browser) == address && Text(browser).contains(part); });
     }
-    QTreeWidgetItem* Node(const QString& text) {
-        for (QTreeWidgetItemIterator it(window->tv_dirlist); *it; ++it)
-            if ((*it)->text(0) == text) return *it;
-        return nullptr;
-    }
-    QString Selected() {
-        QTreeWidgetItem* item = window->tv_dirlist->currentItem();
-        return item ? item->text(0) : QString();
-    }
+    QModelIndex Node(const QString& text) { return FindNode(window->tv_dirlist->model(), text); }
+    QString Selected() { return window->tv_dirlist->currentIndex().data().toString(); }
     // What a mouse click on a tree node does: it becomes the current node, then the click event.
     void ClickNode(const QString& text) {
-        QTreeWidgetItem* node = Node(text);
-        ASSERT_NE(node, nullptr) << text.toStdString();
-        window->tv_dirlist->setCurrentItem(node);
-        emit window->tv_dirlist->itemClicked(node, 0);
+        const QModelIndex node = Node(text);
+        ASSERT_TRUE(node.isValid()) << text.toStdString();
+        window->tv_dirlist->setCurrentIndex(node);
+        emit window->tv_dirlist->clicked(node);
     }
     // Clicks an element of the live page with the mouse, as the user would.
     void ClickInPage(const QString& selector, TWebBrowser* browser = nullptr) {
@@ -169,8 +172,9 @@ TEST_F(Reading, OpeningFillsTheContentsAndShowsTheFirstPage) {
     ASSERT_NE(w.Server().Book(), nullptr);
 
     EXPECT_EQ(TopTexts(w.tv_dirlist), (QStringList{"第一章", "第三章"}));
-    ASSERT_EQ(w.tv_dirlist->topLevelItem(0)->childCount(), 1);
-    EXPECT_EQ(w.tv_dirlist->topLevelItem(0)->child(0)->text(0), "第二章");
+    const QAbstractItemModel* tree = w.tv_dirlist->model();
+    ASSERT_EQ(tree->rowCount(tree->index(0, 0)), 1);
+    EXPECT_EQ(tree->index(0, 0, tree->index(0, 0)).data().toString(), "第二章");
     EXPECT_EQ(ListTexts(w.lst_Indexs).size(), 3);
     EXPECT_TRUE(ListTexts(w.lst_Indexs).contains("第二章"));
     EXPECT_EQ(ListTexts(w.lst_ResList), (QStringList{"css\\style.css", "img\\a.gif", "doc\\a.zip"}));
@@ -184,7 +188,7 @@ TEST_F(Reading, OpeningFillsTheContentsAndShowsTheFirstPage) {
     // The first node with a page is shown, in the home tab, with its style sheet and image.
     ASSERT_TRUE(WaitPage("wdx://reader/index.htm", "第一章正文"));
     EXPECT_EQ(Selected(), "第一章");
-    EXPECT_TRUE(w.tv_dirlist->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(w.tv_dirlist->isExpanded(tree->index(0, 0)));
     EXPECT_TRUE(
         WaitUntil([&] { return RunJs(Page(), "document.getElementById('i').naturalWidth").toInt() == 2; }));
     EXPECT_EQ(RunJs(Page(), "getComputedStyle(document.getElementById('t')).color").toString(),
@@ -238,10 +242,12 @@ TEST_F(Reading, TreeClicksLinksAndStepsMoveTogether) {
     }
 
     // The index list shows a line's page on a double click.
-    QListWidgetItem* line = w.lst_Indexs->findItems("第三章", Qt::MatchExactly).value(0);
-    ASSERT_NE(line, nullptr);
-    w.lst_Indexs->setCurrentItem(line);
-    emit w.lst_Indexs->itemDoubleClicked(line);
+    const QAbstractItemModel* index = w.lst_Indexs->model();
+    const QModelIndex line =
+        index->match(index->index(0, 0), Qt::DisplayRole, "第三章", 1, Qt::MatchExactly).value(0);
+    ASSERT_TRUE(line.isValid());
+    w.lst_Indexs->setCurrentIndex(line);
+    emit w.lst_Indexs->doubleClicked(line);
     ASSERT_TRUE(WaitPage("wdx://reader/three.htm", "第三章正文"));
     EXPECT_TRUE(WaitUntil([&] { return Selected() == "第三章"; }));
 
@@ -292,7 +298,7 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
         EXPECT_EQ(messages.LastText(), "密码错误, 请输入正确的密码");
         EXPECT_EQ(messages.Requests().back().flags & 0xF0, MB_ICONEXCLAMATION);
         EXPECT_EQ(w.Server().Book(), nullptr);
-        EXPECT_EQ(w.tv_dirlist->topLevelItemCount(), 0);
+        EXPECT_EQ(w.tv_dirlist->model()->rowCount(), 0);
         EXPECT_FALSE(w.act_WDXComment->isEnabled());
     }
     // The right password opens it.

@@ -1,13 +1,13 @@
 // A book page is untrusted: what its scripts try in the real window, and what the user's own clicks
 // still do.
 #include "WindowFixture.h"
+#include "support/HttpTestServer.h"
 #include "support/PageInput.h"
 #include "support/TestImages.h"
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
 #include "webview/GbkText.h"
-#include "webview/HttpTestServer.h"
 #include "window/RecentFiles.h"
 
 #include <QFile>
@@ -126,7 +126,7 @@ protected:
 TEST_F(UntrustedPages, BookScriptReadsNothingOutsideItsBook) {
     HttpTestServer server("WEB-SERVER-TEXT", "Access-Control-Allow-Origin: *\r\n");
     Start();
-    OpenAndWait(PackBook(server.Url("/leak")));
+    OpenAndWait(PackBook(server.Url("/leak").toUtf8()));
 
     const QJsonObject results =
         QJsonDocument::fromJson(RunJs(Page(), "JSON.stringify(results)").toString().toUtf8()).object();
@@ -147,7 +147,7 @@ TEST_F(UntrustedPages, BookScriptReadsNothingOutsideItsBook) {
 TEST_F(UntrustedPages, OnlyTheUsersClickStartsAnExternalProgram) {
     HttpTestServer server("web", "");
     Start();
-    OpenAndWait(PackBook(server.Url("/x")));
+    OpenAndWait(PackBook(server.Url("/x").toUtf8()));
 
     ASSERT_TRUE(Click("#mail1"));
     ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() == 1; }));
@@ -156,7 +156,7 @@ TEST_F(UntrustedPages, OnlyTheUsersClickStartsAnExternalProgram) {
     // What a book script can try: the desktop opener through the reader's own link channel, with and
     // without a made-up token, on a web address and a local file; a scheme the engine does not load; a
     // script's click on a link; a local file in the page itself.
-    const QString web = QString::fromLatin1(server.Url("/opened"));
+    const QString web = server.Url("/opened");
     for (const QString& script : {
              QString("location.href = 'wdx-link:' + encodeURIComponent('%1')").arg(web),
              QString("location.href = 'wdx-link:' + encodeURIComponent('file://%1/secret.txt')")
@@ -182,7 +182,7 @@ TEST_F(UntrustedPages, ReaderCommandsActOnlyOnTheUsersClick) {
     const std::string stored = "[URLs]\r\nurl0=" + server.Url("/kept").toStdString() + "\r\nCount=1\r\n";
     dir.Write("home/RURLs.dat", stored);
     Tfm_WDXReader3& w = Start();
-    const std::string book = PackBook(server.Url("/x"));
+    const std::string book = PackBook(server.Url("/x").toUtf8());
     OpenAndWait(book);
     const std::string other = dir.File("other.wdx");
     std::filesystem::copy_file(book, other);

@@ -1,0 +1,110 @@
+// The item models over a book's contents, without a window: consistency under Qt's model tester, the
+// tree order they show, books nested deeper than the shown levels, and lines shown in place.
+#include "window/ContentsModels.h"
+#include "book/ContentServer.h"
+#include "common/AnsiCodec.h"
+
+#include <QAbstractItemModelTester>
+#include <gtest/gtest.h>
+
+using namespace wdx;
+
+namespace {
+
+std::string Entry(const std::string& title, int record) {
+    return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + std::to_string(record) +
+           "\">\n<param name=\"local\" value=\"p" + std::to_string(record) + ".htm\">\n";
+}
+
+// A chain `levels` deep with a sibling here and there (the chain goes on below it), then a second root.
+std::string DeepToc(int levels) {
+    std::string toc;
+    int record = 2;
+    for (int i = 0; i < levels; ++i) {
+        toc += "<ul>\n" + Entry("L" + std::to_string(i), record++);
+        if (i % 37 == 5) toc += Entry("S" + std::to_string(i), record++);
+    }
+    for (int i = 0; i < levels; ++i)
+        toc += "</ul>\n";
+    return toc + Entry("Root2", record) + "end\n";
+}
+
+// The rows of a model in pre-order, each with the level it is shown at.
+void Walk(const QAbstractItemModel& model, const QModelIndex& parent, int level,
+          std::vector<std::pair<const TContentNode*, int>>& out) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        out.emplace_back(TContentsTreeModel::NodeAt(index), level);
+        Walk(model, index, level + 1, out);
+    }
+}
+
+struct Loaded {
+    Tdm_wdxServer server{nullptr};
+    TContentsModel contents;
+    explicit Loaded(const std::string& toc) {
+        server.NewItems();
+        server.LoadContents(toc, contents);
+    }
+};
+
+} // namespace
+
+TEST(ContentsTreeModel, ShowsTheTreeInOrderAndFlattensBelowTheShownLevels) {
+    const int deepest = TContentsTreeModel::kShownLevels;
+    for (int levels : {3, deepest - 1, deepest, deepest + 1, deepest + 60}) {
+        SCOPED_TRACE(levels);
+        Loaded l(DeepToc(levels));
+        TContentsTreeModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.SetContents(&l.contents);
+
+        std::vector<std::pair<const TContentNode*, int>> shown;
+        Walk(model, {}, 0, shown);
+        const std::vector<TContentNode*> order = l.contents.NodesInOrder();
+        ASSERT_EQ(shown.size(), order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const TContentNode* node = order[i];
+            ASSERT_EQ(shown[i].first, node) << node->Text;
+            // Shown at its own level, the deeper ones on the last shown level.
+            EXPECT_EQ(shown[i].second, std::min(node->Level(), deepest)) << node->Text;
+            const QModelIndex index = model.IndexOf(node);
+            ASSERT_TRUE(index.isValid()) << node->Text;
+            EXPECT_EQ(TContentsTreeModel::NodeAt(index), node);
+            EXPECT_EQ(model.index(index.row(), 0, model.parent(index)), index) << node->Text;
+            EXPECT_EQ(TContentsTreeModel::ItemAt(index), node->Data);
+            EXPECT_EQ(ItemOfRow(index), node->Data);
+            EXPECT_EQ(index.data().toString().toStdString(), node->Text);
+        }
+        EXPECT_EQ(model.rowCount(), 2);
+        model.SetContents(nullptr);
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_FALSE(model.IndexOf(order.front()).isValid());
+    }
+}
+
+TEST(ContentLinesModel, ShowsLinesInPlaceOrItsOwn) {
+    Loaded l("<ul>\n" + Entry("b", 2) + Entry("A", 3) + Entry(Utf8ToGbk("中文"), 4) + "</ul>\nend\n");
+    TContentLinesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(model.rowCount(), 0);
+    model.SetLines(&l.contents.Index);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.LineAt(0), &l.contents.Index[0]); // read where the server keeps it, not copied
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        texts << model.index(row).data().toString();
+        EXPECT_EQ(ItemOfRow(model.index(row)), l.contents.Index[row].Item);
+    }
+    EXPECT_EQ(texts, (QStringList{"A", "b", "中文"}));
+    EXPECT_EQ(model.LineAt(3), nullptr);
+    EXPECT_EQ(model.LineAt(-1), nullptr);
+
+    // Lines of its own, as a result list keeps them: the shown lines are dropped first.
+    model.Append({Utf8ToGbk("结果"), l.contents.Index[2].Item});
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0).data().toString(), "结果");
+    EXPECT_EQ(ItemOfRow(model.index(0)), l.contents.Index[2].Item);
+    model.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+}
