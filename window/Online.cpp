@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
@@ -49,6 +50,17 @@ private:
 std::string AdvertisementPage(const std::string& background, const std::string& fragment) {
     return "<html><head><title>adSense</title><head>\r\n<body style=\"" + std::string(kAdBodyStyle) +
            "\" bgcolor=\"" + background + "\">" + fragment + "</body><html>";
+}
+
+// The node images of the recommendations tree: open or closed folder for a node with children, a page
+// for the others.
+void UpdateNodeImage(QTreeWidgetItem* item) {
+    const QStyle* s = item->treeWidget()->style();
+    if (item->childCount() == 0)
+        item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
+    else
+        item->setIcon(
+            0, s->standardIcon(item->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon));
 }
 
 } // namespace
@@ -87,8 +99,8 @@ TWebBrowser* Tfm_WDXReader3::CreateAdSenseBrowser(QWidget* parent) {
 
 void Tfm_WDXReader3::ConnectOnlineEvents() {
     connect(tv_Ebooks, &QTreeWidget::itemClicked, this, [this] { tv_EbooksClick(); });
-    connect(tv_Ebooks, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
-    connect(tv_Ebooks, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) { UpdateNodeImage(i); });
+    connect(tv_Ebooks, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* i) { UpdateNodeImage(i); });
+    connect(tv_Ebooks, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* i) { UpdateNodeImage(i); });
     connect(act_ref, &QAction::triggered, this, [this] { act_refExecute(); });
     img2->installEventFilter(new TClickFilter(img2, [this] { img2Click(); }));
     img2->setToolTip(FromGbk(HomePageAddress()));
