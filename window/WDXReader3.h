@@ -30,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace wdx {
 
