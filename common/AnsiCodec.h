@@ -13,7 +13,9 @@ std::u16string GbkToUtf16(std::string_view gbk);
 std::string Utf16ToGbk(std::u16string_view utf16);
 
 // True for the first byte of a GBK double-byte character (0x81..0xFE).
-inline bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGbkLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 // True for a byte that may follow a lead byte (0x40..0x7E, 0x80..0xFE).
 inline bool IsGbkTrailByte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
@@ -30,6 +32,8 @@ inline size_t GbkCharLength(std::string_view s, size_t i) {
 // Lower-cases ASCII letters only; both bytes of every double-byte character stay as they are
 // (GBK trail bytes include 'A'..'Z').
 std::string AnsiLowerCase(std::string_view s);
+// The same, in place: no copy of a large text.
+void AnsiLowerCaseInPlace(std::string& s);
 
 // Position of needle in haystack at or after byte `from`, or npos. A match that would start on the
 // trail byte of a double-byte character is never reported. An empty needle is never found, so a
