@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace wdx;
@@ -123,7 +124,8 @@ struct Observed {
     }
 };
 
-// 600 pages of mixed GBK and ASCII: some with two contents entries, some only resources, two unreadable.
+// 600 pages of mixed GBK and ASCII: some with two contents entries, some only resources, two unreadable,
+// one large.
 std::vector<Page> ManyPages() {
     std::vector<Page> pages;
     for (int i = 0; i < 600; ++i) {
@@ -135,6 +137,8 @@ std::vector<Page> ManyPages() {
         if (i % 13 == 0) p.Body += "Needle";
         if (i % 17 == 0) p.Body += "<TABLE><tr><td>x</td></tr></TABLE>";
         if (i == 487) p.Body += "rare-WORD";
+        // One slow record: the workers after it finish first, and a key edit finds it still in work.
+        if (i == 300) p.Body += std::string(6 << 20, 'x');
         p.Body += "</body></html>";
         p.Nodes = i % 19 == 0 ? 0 : (i % 5 == 0 ? 2 : 1);
         p.Unreadable = i == 48 || i == 301; // records 50 and 303: no line and no progress tick
@@ -269,31 +273,47 @@ TEST(FullTextSearch, StopFromTheOwnerWaitsAndKeepsAPrefix) {
 
 TEST(FullTextSearch, KeyEditTakesEffectAtTheNextRecord) {
     Book b(ManyPages());
+    const std::string first = Utf8ToGbk("中文");
     struct Case {
-        std::string edited;
-        bool stops;
+        std::string name;
+        std::function<std::optional<std::string>(int32_t tick)> editAt; // the key typed after a tick
+        unsigned threads;
     };
-    for (const Case& c : std::vector<Case>{{"  NEEDLE ", false}, {Utf8ToGbk("形"), false}, {" ", true}}) {
-        SCOPED_TRACE(GbkToUtf8(c.edited));
-        // The reference reads the key at every record: "中文" up to record 250, the edit from 251 on.
-        const Reference ref =
-            SequentialSearch(b, [&](int32_t n) { return n <= 250 ? Utf8ToGbk("中文") : c.edited; });
-        TFullTextSearch s(b.Reader(), *b.server.Items());
+    const std::vector<Case> cases = {
+        {"one edit",
+         [](int32_t t) { return t == 250 ? std::optional<std::string>("  NEEDLE ") : std::nullopt; }, 0},
+        {"GBK edit", [](int32_t t) { return t == 250 ? std::optional(Utf8ToGbk("形")) : std::nullopt; }, 0},
+        {"cleared", [](int32_t t) { return t == 250 ? std::optional<std::string>(" ") : std::nullopt; }, 0},
+        // Work done ahead with an old key must never be delivered under a new one.
+        {"every tick", [&](int32_t t) { return std::optional(t % 100 ? std::string("needle") : first); }, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFullTextSearch s(b.Reader(), *b.server.Items(), c.threads);
         Observed o;
         o.Attach(s);
+        std::vector<std::pair<int32_t, std::string>> edits; // after which record, which key
         auto tick = s.OnProgress;
         s.OnProgress = [&](const TSearchProgress& p) {
             tick(p);
-            if (p.RecordNo == 250) s.SetKey(c.edited);
+            if (auto key = c.editAt(p.RecordNo)) {
+                edits.emplace_back(p.RecordNo, *key);
+                s.SetKey(*key);
+            }
         };
-        ASSERT_TRUE(s.Start(Utf8ToGbk("中文")));
+        ASSERT_TRUE(s.Start(first));
         s.Wait();
+        ASSERT_FALSE(edits.empty());
+        // The sequential search read the key afresh at every record: the last edit before it counts.
+        const Reference ref = SequentialSearch(b, [&](int32_t n) {
+            std::string key = first;
+            for (const auto& [after, typed] : edits)
+                if (after < n) key = typed;
+            return key;
+        });
         EXPECT_EQ(o.Lines, ref.Lines);
         EXPECT_EQ(o.Ticks, ref.Ticks);
         EXPECT_EQ(o.Ends, std::vector<int32_t>{static_cast<int32_t>(ref.Lines.size())});
-        if (c.stops) {
-            EXPECT_EQ(o.Ticks.back().Record, 250);
-        }
     }
 }
 
