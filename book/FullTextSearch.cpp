@@ -46,7 +46,13 @@ std::string FullSearchKey(std::string_view typed) {
 
 bool LowerAndFind(std::string& data, std::string_view lowerKey) {
     if (lowerKey.empty()) return false;
-    AnsiLowerCaseInPlace(data);
+    // Lower-casing only turns single-byte 'A'..'Z' into 'a'..'z' and leaves every character boundary
+    // where it was, so a key without a byte of either range matches the same places either way; a
+    // Chinese key skips the pass.
+    const bool hasLetter = std::any_of(lowerKey.begin(), lowerKey.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    if (hasLetter) AnsiLowerCaseInPlace(data);
     return AnsiPos(data, lowerKey) != std::string::npos;
 }
 

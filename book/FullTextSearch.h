@@ -22,8 +22,8 @@ struct TContentItem;
 // then blanks and control characters trimmed from both ends.
 std::string FullSearchKey(std::string_view typed);
 
-// Lower-cases data in place (ASCII only) and tells whether lowerKey occurs in it, never starting on the
-// trail byte of a double-byte character. An empty key never occurs.
+// Whether lowerKey occurs in data lower-cased (ASCII only), never starting on the trail byte of a
+// double-byte character. data is lower-cased in place when that can matter. An empty key never occurs.
 bool LowerAndFind(std::string& data, std::string_view lowerKey);
 
 // Record number -> the first item, in the item map's insertion order, with that record number and a
