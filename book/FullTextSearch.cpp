@@ -16,6 +16,8 @@ namespace {
 // How far the workers may run ahead of the delivery: enough to keep every core busy behind one slow
 // record, little enough that a key change or a stop throws away only a short stretch of work.
 constexpr int64_t kAheadPerWorker = 64;
+// Records a worker claims at a time.
+constexpr int32_t kChunk = 16;
 
 // Runs a receiver's callback on the delivery thread, where an escaping exception would end the program.
 template <class F> bool Guarded(F&& f) {
@@ -178,51 +180,63 @@ void TFullTextSearch::Work() {
         workCv_.wait(
             lk, [&] { return stop_ || finished_ || (next_ < end_ && next_ < int64_t{delivered_} + ahead); });
         if (stop_ || finished_) return;
-        const int32_t record = next_++;
+        const int32_t first = next_;
+        const int32_t count = std::min(kChunk, end_ - first);
+        next_ += count;
         const uint64_t generation = generation_;
         const std::string key = key_;
         lk.unlock();
-        TOutcome outcome{false, false};
-        try {
-            uint32_t dataCRC = 0;
-            outcome.Readable =
-                book_.ReadStoredRecord(record, buffer, dataCRC) && book_.DecodeRecord(buffer, dataCRC);
-            outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
-        } catch (const std::exception& e) {
-            // A record too large for memory is skipped like any record that cannot be read.
-            DebugLog("TFullTextSearch.Work", e.what());
-            buffer = TMemoryStream();
+        TChunk chunk{generation, {}};
+        chunk.Outcomes.reserve(static_cast<size_t>(count));
+        for (int32_t record = first; record < first + count; ++record) {
+            if (stop_ || generation_ != generation) break; // nobody will take these outcomes
+            TOutcome outcome{false, false};
+            try {
+                uint32_t dataCRC = 0;
+                outcome.Readable =
+                    book_.ReadStoredRecord(record, buffer, dataCRC) && book_.DecodeRecord(buffer, dataCRC);
+                outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
+            } catch (const std::exception& e) {
+                // A record too large for memory is skipped like any record that cannot be read.
+                DebugLog("TFullTextSearch.Work", e.what());
+                buffer = TMemoryStream();
+            }
+            chunk.Outcomes.push_back(outcome);
         }
         lk.lock();
-        if (generation != generation_) continue; // examined with a key that has since changed
-        pending_.emplace(record, outcome);
-        if (record == delivered_) deliverCv_.notify_one();
+        // Examined with a key that has since changed: the records are claimed again from the restart.
+        if (generation != generation_ || static_cast<int32_t>(chunk.Outcomes.size()) != count) continue;
+        pending_.emplace(first, std::move(chunk));
+        if (first == delivered_) deliverCv_.notify_one();
     }
 }
 
 void TFullTextSearch::Deliver() {
     std::unique_lock<std::mutex> lk(m_);
     deliveryId_ = std::this_thread::get_id();
-    for (;;) {
+    while (!stop_ && delivered_ < end_) {
         deliverCv_.wait(lk, [&] { return stop_ || delivered_ >= end_ || pending_.count(delivered_) > 0; });
         if (stop_ || delivered_ >= end_) break;
-        const auto it = pending_.find(delivered_);
-        const TOutcome outcome = it->second;
-        pending_.erase(it);
-        const int32_t record = delivered_++;
+        const TChunk chunk = std::move(pending_.extract(delivered_).mapped());
+        for (const TOutcome& outcome : chunk.Outcomes) {
+            // A stop, or a key edit made from a callback: the rest of the chunk is not delivered.
+            if (stop_ || chunk.Generation != generation_) break;
+            const int32_t record = delivered_++;
+            TContentItem* item = outcome.Match ? table_.Find(record) : nullptr;
+            if (item) results_.push_back({record, item});
+            const bool progress = outcome.Readable && record % 50 == 0;
+            if (!item && !progress) continue;
+            TSearchProgress p;
+            if (progress) p = {key_, record, entryCount_, static_cast<int32_t>(results_.size())};
+            lk.unlock();
+            const bool ok = Guarded([&] {
+                if (item && OnResult) OnResult({record, item});
+                if (progress && OnProgress) OnProgress(p);
+            });
+            lk.lock();
+            if (!ok) stop_ = true; // a failing receiver ends the search; OnEnd still comes
+        }
         workCv_.notify_all();
-        TContentItem* item = outcome.Match ? table_.Find(record) : nullptr;
-        if (item) results_.push_back({record, item});
-        const bool progress = outcome.Readable && record % 50 == 0;
-        TSearchProgress p;
-        if (progress) p = {key_, record, entryCount_, static_cast<int32_t>(results_.size())};
-        lk.unlock();
-        const bool ok = Guarded([&] {
-            if (item && OnResult) OnResult({record, item});
-            if (progress && OnProgress) OnProgress(p);
-        });
-        lk.lock();
-        if (!ok) stop_ = true; // a failing receiver ends the search; OnEnd still comes
     }
     finished_ = true;
     running_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The full-text search of an open book: reads, deciphers, inflates and matches records 2 .. EntryCount-1
 // on worker threads and reports the matching records' contents items in record order.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,12 @@ private:
         bool Readable;
         bool Match;
     };
+    // Consecutive records examined by one worker with one key: claimed and handed over together, so the
+    // threads meet once per run of records rather than once per record.
+    struct TChunk {
+        uint64_t Generation;
+        std::vector<TOutcome> Outcomes;
+    };
     void Work();
     void Deliver();
 
@@ -109,15 +116,16 @@ private:
     std::condition_variable workCv_;    // workers: a record to claim, or the end
     std::condition_variable deliverCv_; // delivery thread: the next record's outcome, or the end
     std::string key_;
-    uint64_t generation_ = 0; // bumped by a key change: outcomes of older keys are dropped
-    bool stop_ = false;
+    // Written under m_; workers also read them without it to give up a chunk early.
+    std::atomic<uint64_t> generation_{0}; // bumped by a key change: outcomes of older keys are dropped
+    std::atomic<bool> stop_{false};
     bool running_ = false;
     bool finished_ = false; // the delivery has ended: workers leave
     int32_t entryCount_ = 0;
-    int32_t end_ = 0;       // one past the last record to visit
-    int32_t next_ = 0;      // next record for a worker to claim
-    int32_t delivered_ = 0; // next record to deliver, in order
-    std::map<int32_t, TOutcome> pending_;
+    int32_t end_ = 0;                   // one past the last record to visit
+    int32_t next_ = 0;                  // next record for a worker to claim
+    int32_t delivered_ = 0;             // next record to deliver, in order
+    std::map<int32_t, TChunk> pending_; // by first record
     std::vector<TSearchHit> results_;
 
     std::vector<std::thread> workers_;

@@ -138,7 +138,7 @@ std::vector<Page> ManyPages() {
         if (i % 17 == 0) p.Body += "<TABLE><tr><td>x</td></tr></TABLE>";
         if (i == 487) p.Body += "rare-WORD";
         // One slow record: the workers after it finish first, and a key edit finds it still in work.
-        if (i == 300) p.Body += std::string(6 << 20, 'x');
+        if (i == 300) p.Body += std::string(3 << 20, 'x');
         p.Body += "</body></html>";
         p.Nodes = i % 19 == 0 ? 0 : (i % 5 == 0 ? 2 : 1);
         p.Unreadable = i == 48 || i == 301; // records 50 and 303: no line and no progress tick
@@ -163,11 +163,11 @@ TEST(FullTextSearch, KeyTableMatchesTheSequentialWalkForEveryWorkerCount) {
         "\x81\x41XYZ",   // 丂 in a key keeps its trail byte; the ASCII after it is lower-cased
         "Axyz",          // would only match if 丂's trail byte were taken for a letter
         "title",         "no such text"};
-    for (unsigned threads : {1u, 3u, 8u}) {
-        TFullTextSearch s(b.Reader(), *b.server.Items(), threads);
-        for (const auto& key : keys) {
+    for (const auto& key : keys) {
+        const Reference ref = SequentialSearch(b, [&](int32_t) { return key; });
+        for (unsigned threads : {1u, 3u, 8u}) {
             SCOPED_TRACE(GbkToUtf8(key) + " on " + std::to_string(threads) + " workers");
-            const Reference ref = SequentialSearch(b, [&](int32_t) { return key; });
+            TFullTextSearch s(b.Reader(), *b.server.Items(), threads);
             Observed o;
             RunToEnd(s, o, key);
             EXPECT_EQ(o.Lines, ref.Lines);
