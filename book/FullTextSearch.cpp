@@ -89,6 +89,11 @@ TFullTextSearch::~TFullTextSearch() {
 bool TFullTextSearch::Start(std::string_view typedKey) {
     std::string key = FullSearchKey(typedKey);
     if (key.empty()) return false;
+    {
+        // From a callback the running search could not be waited for, nor its thread replaced.
+        std::lock_guard<std::mutex> lk(m_);
+        if (deliveryId_ == std::this_thread::get_id()) return false;
+    }
     Stop();
     if (!tableBuilt_) {
         table_ = TRecordItemTable(items_);

@@ -76,7 +76,8 @@ public:
     std::function<void(int32_t found)> OnEnd;
 
     // Stops and waits for a running search, forgets its results and searches for the typed key. False,
-    // with nothing started and nothing reported, when the key is empty after trimming.
+    // with nothing started and nothing reported, when the key is empty after trimming or when called from
+    // a callback.
     bool Start(std::string_view typedKey);
     // The key as the user edits it during a search: from the next undelivered record on the search uses
     // the new key; an empty key stops it. Nothing happens when no search runs.
