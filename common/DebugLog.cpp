@@ -6,7 +6,13 @@
 
 namespace wdx {
 
+std::function<void(std::string_view, std::string_view)>& DebugLogHook() {
+    static std::function<void(std::string_view, std::string_view)> hook;
+    return hook;
+}
+
 void DebugLog(std::string_view tag, std::string_view message) {
+    if (DebugLogHook()) DebugLogHook()(tag, message);
     static const bool enabled = std::getenv("WDXREADER3_DEBUG") != nullptr;
     if (!enabled) return;
     static std::mutex lock;

@@ -4,6 +4,7 @@
 #include "book/ContentServer.h"
 #include "common/BaseForm.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 #include <vector>
 
 class QAction;
+class QColor;
+class QEvent;
 class QActionGroup;
 class QComboBox;
 class QLabel;
@@ -39,6 +42,8 @@ class Tfm_NavForm;
 // (an empty answer is a cancel).
 std::function<QString()>& OpenDialogHook();
 std::function<QString(const QString& suggestedName)>& SaveDialogHook();
+// The colour dialog of the custom colour scheme: an invalid colour is a cancel.
+std::function<QColor(const QColor& initial)>& ColorDialogHook();
 
 class Tfm_WDXReader3 : public Tfm_BaseForm {
     Q_OBJECT
@@ -88,6 +93,32 @@ public:
     // --- history files ---
     void LoadRecentURLs();
     void SaveRecentURLs();
+
+    // --- protection (Protection.cpp) ---
+    // The permission is withheld for what `browser` shows: a page of the open book, which forbids it.
+    bool CopyProtected(const TBrowser* browser) const;
+    bool PrintProtected(const TBrowser* browser) const;
+    void HookBrowserWindow(TBrowser* browser);
+    // Every document command of a hooked browser: the command to carry out, 0 when refused.
+    int BrowserWndProc(TBrowser& browser, int command);
+    void BrowserContextMenu(TBrowser& browser, int menuKind, int& result, const QPoint& screenPos);
+    // True (after telling the user) when a typed address would show the source of, or run a script in, a
+    // protected book page.
+    bool ProtectionRefusesAddress(const std::string& address);
+
+    // --- view modes (ViewModes.cpp) ---
+    void act_FullScreenExecute();
+    void N_WebZoomMinClick(QAction* item);
+    void act_browseModeExecute(QAction* action);
+    void N_NoScriptClick();
+    void mniN_customcolorClick(QAction* item);
+    int ZoomPercent() const;
+
+    // --- the application's message filter (MessageFilter.cpp) ---
+    // Sees every event of the application first; true: handled, nothing else sees it.
+    bool aplctnvnts1Message(QObject* receiver, QEvent* event);
+    // A page asked to close its window.
+    void BrowserCloseRequested(TBrowser& browser);
 
     // The contents model the tree mirrors, and the tree item of a node.
     const TContentsModel& Contents() const { return FContents; }
@@ -169,6 +200,10 @@ public:
     int WebIconIndex = 0;
     QString SearchKeyFile;
 
+signals:
+    // The window colour changed (colour-scheme menu); the advertising strip follows it.
+    void ColorSchemeChanged(int colour);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -192,6 +227,14 @@ private:
     void act_WDXAttrExecute();
     void mniN_NavFormClick();
     void btn_TestClick();
+    void ConnectProtection();
+    void InstallMessageFilter();
+    void ConnectViewModes();
+    void act_printExecute();
+    void act_saveasExecute();
+    void act_WDXCopyExecute(QAction* action);
+    void act_WDXViewSourceExecute();
+    void ApplyContentGuards();
 
     // browser events shared by every tab
     void WireBrowser(TWebBrowser* browser);
@@ -224,6 +267,11 @@ private:
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
+    QObject* aplctnvnts1 = nullptr;       // the application-events component: the message filter
+    QPoint FWebwdxPoint;                  // where pm_Webwdx last popped up
+    std::vector<const TBrowser*> FHooked; // browsers whose document commands pass BrowserWndProc
+    QAction* FCheckedColor = nullptr;     // the colour item checked now
+    QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
 };
 
 } // namespace wdx
