@@ -35,6 +35,7 @@ std::function<QColor(const QColor&)>& ColorDialogHook() {
 }
 
 void Tfm_WDXReader3::ConnectViewModes() {
+    connect(act_FullScreen, &QAction::triggered, this, [this] { act_FullScreenExecute(); });
     for (QAction* item : {N_WebZoomNormal, N_WebZoomMax, N_WebZoomMin})
         connect(item, &QAction::triggered, this, [this, item] { N_WebZoomMinClick(item); });
     for (QAction* a : {act_browseMode, act_NotImageMode})

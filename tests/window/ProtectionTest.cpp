@@ -372,6 +372,18 @@ TEST_F(Protection, ZoomByMenuAndCtrlWheel) {
     WheelInPage(*w.wb_home, QPoint(50, 50), 120);
     EXPECT_EQ(w.ZoomPercent(), 210);
     EXPECT_TRUE(w.wb_home->hasFocus() || w.wb_home->focusProxy()->hasFocus());
+
+    // Text-only mode rewrites the page shown now; "关闭脚本提示" sets the active browser's silence.
+    w.act_browseMode->trigger();
+    EXPECT_TRUE(w.act_browseMode->isChecked());
+    EXPECT_TRUE(WaitUntil(
+        [&] { return RunJs(Page(), "document.body.firstElementChild.tagName").toString() == "PRE"; }));
+    ASSERT_TRUE(w.N_NoScript->isChecked());
+    w.wb_home->SetSilent(true);
+    w.N_NoScript->trigger();
+    EXPECT_FALSE(w.wb_home->Silent());
+    w.N_NoScript->trigger();
+    EXPECT_TRUE(w.wb_home->Silent());
 }
 
 TEST_F(Protection, FullScreenTwiceRestoresBoundsAndSideBar) {
@@ -385,8 +397,10 @@ TEST_F(Protection, FullScreenTwiceRestoresBoundsAndSideBar) {
     const QRect before = w.geometry();
 
     for (bool switchTab : {false, true}) {
-        w.cbb_url->setFocus();
-        TypeKey(w.cbb_url, Qt::Key_F11);
+        QApplication::setActiveWindow(&w);
+        w.tv_dirlist->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == w.tv_dirlist; }));
+        TypeKey(w.tv_dirlist, Qt::Key_F11);
         EXPECT_EQ(w.act_FullScreen->text(), "退出全屏");
         EXPECT_FALSE(w.act_NavTree->isChecked());
         EXPECT_FALSE(w.pgc_navTree->isVisible());
