@@ -1,10 +1,13 @@
 // The reader's entry: the main window first (it is the application's main window), then the loop.
 #include "book/WdxSchemeQt.h"
+#include "common/EngineSwitches.h"
 #include "common/FileTypeRegistration.h"
 #include "window/ReaderApplication.h"
 #include "window/WDXReader3.h"
 
 int main(int argc, char** argv) {
+    // Nothing may open the engine's remote debugging: it would hand protected pages to other programs.
+    wdx::DisableRemoteDebugging(argc, argv);
     wdx::RegisterWdxUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     wdx::TReaderApplication app(argc, argv);

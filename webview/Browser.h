@@ -76,6 +76,9 @@ enum THostFlags : unsigned {
     hostFlatScrollBar = 0x80, // flat scroll bars (the engine's are flat)
     hostTheme = 0x40000,      // themed controls
     hostNoTheme = 0x80000,    // unthemed controls
+    // The content of book pages may not leave them by a script or a drag: their copy and cut events are
+    // cancelled (and reported to the host as document commands 15 and 16), drags out of them refused.
+    hostNoContentCopy = 0x100000,
 };
 
 struct THostInfo {

@@ -39,6 +39,12 @@ void TWBContainer::SetTextSelection(bool on) {
     Changed();
 }
 
+void TWBContainer::SetContentGuard(bool on) {
+    if (contentGuard_ == on) return;
+    contentGuard_ = on;
+    Changed();
+}
+
 void TWBContainer::SetHostCss(const std::string& css) {
     hostCss_ = css;
     Changed();
@@ -61,6 +67,7 @@ bool TWBContainer::GetHostInfo(THostInfo& info) {
     if (!scrollBars_) info.Flags |= hostScrollNo;
     if (!border3D_) info.Flags |= hostNo3DBorder;
     if (!textSelection_) info.Flags |= hostDialog;
+    if (contentGuard_) info.Flags |= hostNoContentCopy;
     info.Css = hostCss_;
     return true;
 }
@@ -74,6 +81,29 @@ bool SendIECommand(TBrowser* browser, int command) {
     if (!browser || !browser->HasDocument()) return false;
     const int allowed = browser->Host() ? browser->Host()->FilterCommand(command) : command;
     return allowed != 0 && browser->ExecDocumentCommand(allowed);
+}
+
+bool TranslateBrowserAccelerator(TBrowser* browser, int key, Qt::KeyboardModifiers modifiers) {
+    if (!browser || !browser->HasDocument()) return false;
+    const Qt::KeyboardModifiers mods =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods != Qt::ControlModifier) return false;
+    int command = 0;
+    switch (key) {
+    case Qt::Key_P:
+        command = docPrint;
+        break;
+    case Qt::Key_S:
+        command = docSaveAs;
+        break;
+    case Qt::Key_F:
+        command = docFind;
+        break;
+    default:
+        return false;
+    }
+    SendIECommand(browser, command);
+    return true;
 }
 
 } // namespace wdx

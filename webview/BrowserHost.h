@@ -55,6 +55,9 @@ public:
     // false: text cannot be selected, as in a dialog.
     bool TextSelection() const { return textSelection_; }
     void SetTextSelection(bool on);
+    // Book pages keep their content: see hostNoContentCopy.
+    bool ContentGuard() const { return contentGuard_; }
+    void SetContentGuard(bool on);
     // Style sheet (GBK) applied to every document after the page's own.
     const std::string& HostCss() const { return hostCss_; }
     void SetHostCss(const std::string& css);
@@ -69,6 +72,7 @@ private:
     bool scrollBars_ = true;
     bool border3D_ = false;
     bool textSelection_ = true;
+    bool contentGuard_ = false;
     std::string hostCss_;
 };
 
@@ -83,5 +87,11 @@ private:
 //   27 print, 2003 print preview, 2004 page setup -> print dialog, print preview dialog, page setup dialog
 //   70 save, 71 save as -> the save-as dialog, then QWebEnginePage::save
 bool SendIECommand(TBrowser* browser, int command);
+
+// The browser's own accelerator keys, as its document carries them out: Ctrl+P prints (27), Ctrl+S saves
+// (71), Ctrl+F finds (67), each through SendIECommand and so through the host's filter. True when the key
+// is one of them and the browser has a document (the key is then used up, whatever the filter decided);
+// false for every other key, which the engine handles itself.
+bool TranslateBrowserAccelerator(TBrowser* browser, int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace wdx

@@ -48,6 +48,9 @@ namespace {
 const QString kLinkScheme = QStringLiteral("wdx-link");
 const QString kLinkScriptName = QStringLiteral("wdx-link-hook");
 const QString kHostScriptName = QStringLiteral("wdx-host-style");
+const QString kGuardScriptName = QStringLiteral("wdx-content-guard");
+// Carries a refusal of the content guard from the program's script world to the host's command filter.
+const QString kGuardScheme = QStringLiteral("wdx-guard");
 
 // Runs in the program's world of every frame: left clicks of the user (trusted events only, never a
 // script's) on links to schemes the engine does not load become a navigation to
@@ -69,6 +72,55 @@ const char kLinkHookScript[] = R"JS(
   };
   window.addEventListener('click', window.__wdxLinkHandler, true);
 })(%1);
+)JS";
+
+// Runs in the program's world of every frame (hostNoContentCopy). Only frames of book pages are guarded:
+// the frame's own scheme, else its top document's, else (a frame that may not look at its top) the origin
+// of its top document; a top origin hidden from the frame counts as a book's. Copy and cut events are
+// cancelled before any handler of the page sees them (an event listener of the window, capturing, added
+// before the page's scripts run), so neither the selection nor data a page script sets reaches the
+// clipboard; drags are refused at their start. A refused copy or cut of the engine's own is reported, at most
+// once a second, by a navigation only this world can make up. A document rewritten with document.open() loses
+// the window's listeners: they are added again every 200 ms (adding a listener that is there already does
+// nothing).
+const char kGuardScript[] = R"JS(
+(function (token, on) {
+  var g = window.__wdxGuard;
+  if (!g) {
+    var book = (function () {
+      if (/^wdx:$/i.test(location.protocol)) return true;
+      if (/^(https?|ftp|file):$/i.test(location.protocol)) return false;
+      try { return /^wdx:$/i.test(window.top.location.protocol); } catch (e) {}
+      var a = location.ancestorOrigins;
+      if (!a || !a.length) return false;
+      var top = a[a.length - 1];
+      return /^wdx:/i.test(top) || top === 'null';
+    })();
+    g = window.__wdxGuard = { on: on, book: book, last: 0 };
+    if (!book) return;
+    var report = function (command) {
+      var now = Date.now();
+      if (now - g.last < 1000) return;
+      g.last = now;
+      try { window.location.href = 'wdx-guard:' + token + ':' + command; } catch (e) {}
+    };
+    var refuse = function (command) {
+      return function (ev) {
+        if (!g.on) return;
+        ev.preventDefault();
+        ev.stopImmediatePropagation();
+        if (command && ev.isTrusted) report(command);
+      };
+    };
+    var handlers = [['copy', refuse(15)], ['cut', refuse(16)], ['dragstart', refuse(0)]];
+    var arm = function () {
+      for (var i = 0; i < handlers.length; ++i) window.addEventListener(handlers[i][0], handlers[i][1], true);
+    };
+    arm();
+    setInterval(arm, 200);
+  }
+  g.on = on;
+})(%1, %2);
 )JS";
 
 // How long after the user's click or key press its link's navigation may arrive.
@@ -105,6 +157,7 @@ int DocumentCommandOf(QWebEnginePage::WebAction action) {
     case QWebEnginePage::DownloadLinkToDisk:
         return docSave;
     case QWebEnginePage::ViewSource:
+    case QWebEnginePage::InspectElement: // the developer tools show the source too
         return docViewSource;
     default:
         return 0;
@@ -276,7 +329,7 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
     // A refused navigation of the page itself ends the wait for it; a clicked link of the reader's
     // schemes never was a load.
     if (!accepted && isMainFrame && !alive.expired()) {
-        if (url.scheme() != kLinkScheme) requested_ = false;
+        if (url.scheme() != kLinkScheme && url.scheme() != kGuardScheme) requested_ = false;
         // A navigation the page started itself (a clicked link) is announced as a load, before or after
         // it is asked about, and the engine reports no end for it once refused: it is no load.
         if (loading_ && url == loadingUrl_)
@@ -302,6 +355,15 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
         const QString text = QUrl::fromPercentEncoding(path.mid(colon + 1).toLatin1());
         if (FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) && !alive.expired())
             OpenExternally(text, TNavigationSource::UserClick);
+        return false;
+    }
+    if (url.scheme() == kGuardScheme) {
+        // The content guard refused a copy or a cut: the host's filter hears of it (and tells the user).
+        const QString path = url.path(QUrl::FullyEncoded);
+        const qsizetype colon = path.indexOf(QLatin1Char(':'));
+        const int command = colon < 0 ? 0 : path.mid(colon + 1).toInt();
+        if (colon >= 0 && path.left(colon) == linkToken_ && (command == docCopy || command == docCut))
+            FilterCommand(command);
         return false;
     }
     if (!url.isValid()) return false; // nothing the engine could load, and no text to report
@@ -472,11 +534,29 @@ QString TWebBrowser::HostStyleScript() const {
         .arg(JsString(css));
 }
 
+QString TWebBrowser::GuardScript() const {
+    THostInfo info;
+    if (!host_ || !host_->GetHostInfo(info)) info = THostInfo{};
+    const bool on = (info.Flags & hostNoContentCopy) != 0;
+    return QString::fromUtf8(kGuardScript)
+        .arg(JsString(linkToken_), on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 void TWebBrowser::HostChanged() {
     const QString script = HostStyleScript();
+    const QString guard = GuardScript();
     auto& scripts = page_->scripts();
     for (const QWebEngineScript& old : scripts.find(kHostScriptName))
         scripts.remove(old);
+    for (const QWebEngineScript& old : scripts.find(kGuardScriptName))
+        scripts.remove(old);
+    QWebEngineScript guardScript;
+    guardScript.setName(kGuardScriptName);
+    guardScript.setSourceCode(guard);
+    guardScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guardScript.setWorldId(QWebEngineScript::ApplicationWorld);
+    guardScript.setRunsOnSubFrames(true);
+    scripts.insert(guardScript);
     QWebEngineScript hostStyle;
     hostStyle.setName(kHostScriptName);
     hostStyle.setSourceCode(script);
@@ -486,6 +566,7 @@ void TWebBrowser::HostChanged() {
     scripts.insert(hostStyle);
     if (HasDocument()) {
         RunJavaScript(LinkHookScript(), {}, TScriptWorld::Program);
+        RunJavaScript(guard, {}, TScriptWorld::Program);
         RunJavaScript(script, {}, TScriptWorld::Program);
     }
 }

@@ -137,6 +137,7 @@ private:
     void ShowFindDialog();
     void ShowProperties();
     QString HostStyleScript() const;
+    QString GuardScript() const;
     void InstallScripts();
     QPrinter& Printer();
     // Keeps callbacks from reaching a browser that is being destroyed.

@@ -49,7 +49,8 @@ std::string LinkTarget(const std::string& address) {
 // True when the text has a folder part: something before its last separator.
 bool HasFolderPart(const std::string& path) {
     const size_t sep = path.find_last_of("\\:/");
-    return sep != std::string::npos && sep > 0;
+    // An absolute path ("/x.wdx") names a file even when it lies in the root folder.
+    return sep != std::string::npos && (sep > 0 || path[0] == '/');
 }
 
 // True when the link filter would act on the address as one of the reader's own commands.
@@ -72,13 +73,7 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
     browser->OnStatusTextChange = [this](TBrowser& b, const std::string& t) {
         wb_homeStatusTextChange(b, t);
     };
-    browser->OnWindowCloseRequested = [this](TBrowser& b) {
-        // A page closes its own tab, as Ctrl+W would.
-        if (QWidget* tab = TabOf(b)) {
-            pgc_Main->setCurrentWidget(tab);
-            act_CloseWebExecute();
-        }
-    };
+    browser->OnWindowCloseRequested = [this](TBrowser& b) { BrowserCloseRequested(b); };
     browser->OnPropertiesRequested = [this](TBrowser& b) {
         ShowMessageBox(QString("地址：%1\n标题：%2").arg(FromGbk(b.LocationURL()), FromGbk(b.Title())),
                        MB_ICONINFORMATION);
@@ -157,6 +152,8 @@ TWebBrowser* Tfm_WDXReader3::NewBrowserTab() {
         pgc_Main->addTab(page, "正在加载...");
         pgc_Main->setCurrentWidget(page);
         AttachBrowserContainer(browser, false);
+        // A book page may open in a new tab without NavigateEntry: its commands pass the filter too.
+        HookBrowserWindow(browser);
         WireBrowser(browser);
         browser->SetSilent(N_NoScript->isChecked());
         browser->SetRegisterAsDropTarget(false);
@@ -327,6 +324,7 @@ void Tfm_WDXReader3::AddAddress(const std::string& address) {
 }
 
 void Tfm_WDXReader3::GoToAddress(const std::string& address) {
+    if (ProtectionRefusesAddress(address)) return;
     if (QFileInfo(FromGbk(address)).isFile()) {
         OpenWdx(address);
         return;
@@ -357,7 +355,7 @@ void Tfm_WDXReader3::act_GoHomeExecute(QAction* action) {
         if (IsBookPage()) {
             ShowFirstPage();
         } else {
-            b->GoHome();
+            ShowHomePage(); // the reader's own home page
         }
         break;
     case 2:

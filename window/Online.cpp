@@ -102,6 +102,7 @@ void Tfm_WDXReader3::ConnectOnlineEvents() {
     connect(tv_Ebooks, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* i) { UpdateNodeImage(i); });
     connect(tv_Ebooks, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* i) { UpdateNodeImage(i); });
     connect(act_ref, &QAction::triggered, this, [this] { act_refExecute(); });
+    connect(this, &Tfm_WDXReader3::ColorSchemeChanged, this, [this] { RestyleAdvertisement(); });
     img2->installEventFilter(new TClickFilter(img2, [this] { img2Click(); }));
     img2->setToolTip(FromGbk(HomePageAddress()));
     wb_AdSense->OnNewWindow = [this](TBrowser& sender) { return wb_AdSenseNewWindow2(sender); };

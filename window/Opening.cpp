@@ -201,6 +201,7 @@ bool Tfm_WDXReader3::ShowEntry(TContentItem* item, const std::string& suffix) {
 
 void Tfm_WDXReader3::NavigateEntry(const std::string& address, TContentItem*) {
     if (!UpdateActiveBrowser()) return;
+    HookBrowserWindow(FActiveBrowser);
     FActiveBrowser->Navigate(address, navNoReadFromCache | navNoWriteToCache);
 }
 

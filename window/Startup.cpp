@@ -50,12 +50,15 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateMenus();
     BuildLayout();
     ConnectEvents();
+    InstallMessageFilter();
     FormCreate();
     fm_NavForm = new Tfm_NavForm(act_WDXNavHome, act_WDXNavNext, act_WDXNavPrev, this);
     connect(fm_NavForm, &Tfm_BaseForm::closed, this, [this] { mniN_NavForm->setChecked(false); });
 }
 
 Tfm_WDXReader3::~Tfm_WDXReader3() {
+    // The filter calls into this window: no event may reach it once the window is being taken apart.
+    if (aplctnvnts1) qApp->removeEventFilter(aplctnvnts1);
     FormDestroy();
 }
 
@@ -182,7 +185,8 @@ void Tfm_WDXReader3::FormDestroy() {
         std::vector<std::string> keys;
         for (int i = 0; i < cbb_Key->count(); ++i)
             keys.push_back(ToGbk(cbb_Key->itemText(i)));
-        if (!SearchKeyFile.isEmpty()) SaveSearchKeys(SearchKeyFile, keys);
+        if (!SearchKeyFile.isEmpty() && !SaveSearchKeys(SearchKeyFile, keys))
+            DebugLog("Tfm_WDXReader3.FormDestroy", "cannot save " + ToGbk(SearchKeyFile));
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormDestroy", e.what());
     }
@@ -218,6 +222,9 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
     TWBContainer* raw = container.get();
     FContainers.push_back(std::move(container));
     FContainerOf[browser] = raw;
+    raw->OnContextMenu = [this](TBrowser& b, int kind, int& result, const QPoint& pos) {
+        BrowserContextMenu(b, kind, result, pos);
+    };
     if (blank) NavigateBlankAndWait(*browser);
     return raw;
 }
@@ -235,6 +242,7 @@ void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
 
 void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {
     for (auto it = FContainerOf.begin(); it != FContainerOf.end();) {
+        if (it->second == container) std::erase(FHooked, it->first);
         it = it->second == container ? FContainerOf.erase(it) : std::next(it);
     }
     auto it = std::find_if(FContainers.begin(), FContainers.end(),
@@ -293,6 +301,8 @@ void Tfm_WDXReader3::ConnectEvents() {
 
     WireBrowser(wb_home);
     ConnectOnlineEvents();
+    ConnectProtection();
+    ConnectViewModes();
 }
 
 bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {

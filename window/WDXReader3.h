@@ -7,6 +7,7 @@
 #include "online/Updater.h"
 #include "window/ContentsModels.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 #include <vector>
 
 class QAction;
+class QColor;
+class QEvent;
 class QActionGroup;
 class QComboBox;
 class QLabel;
@@ -44,6 +47,8 @@ class Tfm_NavForm;
 // (an empty answer is a cancel).
 std::function<QString()>& OpenDialogHook();
 std::function<QString(const QString& suggestedName)>& SaveDialogHook();
+// The colour dialog of the custom colour scheme: an invalid colour is a cancel.
+std::function<QColor(const QColor& initial)>& ColorDialogHook();
 
 class Tfm_WDXReader3 : public Tfm_BaseForm {
     Q_OBJECT
@@ -107,6 +112,32 @@ public:
     TGetUpdater* OnlineWorker() const { return FUpdater.data(); }
     static std::string HomePageAddress();
     static std::string ResourceSiteAddress();
+
+    // --- protection (Protection.cpp) ---
+    // The permission is withheld for what `browser` shows: a page of the open book, which forbids it.
+    bool CopyProtected(const TBrowser* browser) const;
+    bool PrintProtected(const TBrowser* browser) const;
+    void HookBrowserWindow(TBrowser* browser);
+    // Every document command of a hooked browser: the command to carry out, 0 when refused.
+    int BrowserWndProc(TBrowser& browser, int command);
+    void BrowserContextMenu(TBrowser& browser, int menuKind, int& result, const QPoint& screenPos);
+    // True (after telling the user) when a typed address would show the source of, or run a script in, a
+    // protected book page.
+    bool ProtectionRefusesAddress(const std::string& address);
+
+    // --- view modes (ViewModes.cpp) ---
+    void act_FullScreenExecute();
+    void N_WebZoomMinClick(QAction* item);
+    void act_browseModeExecute(QAction* action);
+    void N_NoScriptClick();
+    void mniN_customcolorClick(QAction* item);
+    int ZoomPercent() const;
+
+    // --- the application's message filter (MessageFilter.cpp) ---
+    // Sees every event of the application first; true: handled, nothing else sees it.
+    bool aplctnvnts1Message(QObject* receiver, QEvent* event);
+    // A page asked to close its window.
+    void BrowserCloseRequested(TBrowser& browser);
 
     // The contents of the open book and the models the contents tree, index and resource list show it by.
     const TContentsModel& Contents() const { return FContents; }
@@ -190,6 +221,10 @@ public:
     int WebIconIndex = 0;
     QString SearchKeyFile;
 
+signals:
+    // The window colour changed (colour-scheme menu); the advertising strip follows it.
+    void ColorSchemeChanged(int colour);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -222,6 +257,14 @@ private:
     void act_WDXAttrExecute();
     void mniN_NavFormClick();
     void btn_TestClick();
+    void ConnectProtection();
+    void InstallMessageFilter();
+    void ConnectViewModes();
+    void act_printExecute();
+    void act_saveasExecute();
+    void act_WDXCopyExecute(QAction* action);
+    void act_WDXViewSourceExecute();
+    void ApplyContentGuards();
 
     // browser events shared by every tab
     void WireBrowser(TWebBrowser* browser);
@@ -267,6 +310,11 @@ private:
     std::vector<TRecommendation> FRecommendations; // the records of tv_Ebooks' nodes, by index
     QPointer<TGetUpdater> FUpdater;
     bool FAdvertisementShown = false;
+    QObject* aplctnvnts1 = nullptr;       // the application-events component: the message filter
+    QPoint FWebwdxPoint;                  // where pm_Webwdx last popped up
+    std::vector<const TBrowser*> FHooked; // browsers whose document commands pass BrowserWndProc
+    QAction* FCheckedColor = nullptr;     // the colour item checked now
+    QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
 };
 
 } // namespace wdx

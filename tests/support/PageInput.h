@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 
@@ -45,6 +46,28 @@ inline bool ClickElement(TWebBrowser& target, const QString& selector,
     if (centre.size() != 2) return false;
     ClickAt(target, QPoint(centre[0].toInt(), centre[1].toInt()));
     return true;
+}
+
+// A key typed as the user types it into `widget`: first the window system's question whether a shortcut
+// takes it, then the press and the release. A shortcut that takes it fires instead of the press.
+inline void TypeKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(widget, key, modifiers);
+}
+
+// A key typed into the page (the view's input widget).
+inline void TypeKeyInPage(TWebBrowser& target, Qt::Key key,
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    TypeKey(target.focusProxy() ? target.focusProxy() : &target, key, modifiers);
+}
+
+// A turn of the wheel over `pos` of the page; `delta` in eighths of a degree (120 is one notch away from
+// the user).
+inline void WheelInPage(TWebBrowser& target, const QPoint& pos, int delta,
+                        Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* widget = target.focusProxy() ? target.focusProxy() : &target;
+    QWheelEvent wheel(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &wheel);
 }
 
 } // namespace wdx::test
