@@ -8,7 +8,7 @@
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
-#include "webview/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -468,7 +468,7 @@ TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
     w.tv_dirlist->setFocus();
     TypeKey(w.tv_dirlist, Qt::Key_Right, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/two.htm"; }));
-    EXPECT_EQ(w.tv_dirlist->currentItem()->text(0), "第二页");
+    EXPECT_EQ(w.tv_dirlist->currentIndex().data().toString(), "第二页");
     TypeKey(w.tv_dirlist, Qt::Key_Left, Qt::ControlModifier);
     ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/one.htm"; }));
 
