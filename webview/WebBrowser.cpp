@@ -131,6 +131,18 @@ QString JsString(const QString& text) {
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// A script of the program's own world, run in every page the browser loads.
+QWebEngineScript ProgramScript(const QString& name, const QString& source,
+                               QWebEngineScript::InjectionPoint point, bool subFrames) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(point);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(subFrames);
+    return script;
+}
+
 int MenuKindOf(const QWebEngineContextMenuRequest* request) {
     if (!request) return cmkDefault;
     if (request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage) return cmkImage;
@@ -293,13 +305,8 @@ QString TWebBrowser::LinkHookScript() const {
 }
 
 void TWebBrowser::InstallScripts() {
-    QWebEngineScript linkHook;
-    linkHook.setName(kLinkScriptName);
-    linkHook.setSourceCode(LinkHookScript());
-    linkHook.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    linkHook.setWorldId(QWebEngineScript::ApplicationWorld);
-    linkHook.setRunsOnSubFrames(true);
-    page_->scripts().insert(linkHook);
+    page_->scripts().insert(
+        ProgramScript(kLinkScriptName, LinkHookScript(), QWebEngineScript::DocumentCreation, true));
 }
 
 // --- navigation ------------------------------------------------------------------------------------------
@@ -550,20 +557,8 @@ void TWebBrowser::HostChanged() {
         scripts.remove(old);
     for (const QWebEngineScript& old : scripts.find(kGuardScriptName))
         scripts.remove(old);
-    QWebEngineScript guardScript;
-    guardScript.setName(kGuardScriptName);
-    guardScript.setSourceCode(guard);
-    guardScript.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guardScript.setWorldId(QWebEngineScript::ApplicationWorld);
-    guardScript.setRunsOnSubFrames(true);
-    scripts.insert(guardScript);
-    QWebEngineScript hostStyle;
-    hostStyle.setName(kHostScriptName);
-    hostStyle.setSourceCode(script);
-    hostStyle.setInjectionPoint(QWebEngineScript::DocumentReady);
-    hostStyle.setWorldId(QWebEngineScript::ApplicationWorld);
-    hostStyle.setRunsOnSubFrames(false);
-    scripts.insert(hostStyle);
+    scripts.insert(ProgramScript(kGuardScriptName, guard, QWebEngineScript::DocumentCreation, true));
+    scripts.insert(ProgramScript(kHostScriptName, script, QWebEngineScript::DocumentReady, false));
     if (HasDocument()) {
         RunJavaScript(LinkHookScript(), {}, TScriptWorld::Program);
         RunJavaScript(guard, {}, TScriptWorld::Program);
