@@ -4,6 +4,7 @@
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
+#include "book/FullTextSearch.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 
@@ -312,14 +313,12 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
             return 1;
         }
     } else {
-        std::string key = AnsiLowerCase(TerminalToBook(a.positional[1]));
-        key.erase(0, key.find_first_not_of(" \t\r\n"));
-        key.erase(key.find_last_not_of(" \t\r\n") + 1);
-        server.Book()->EnumRecords([&](TWDXManage&, bool&, const std::string& data, int32_t n) {
-            TContentItem* found = nullptr;
-            if (FullSearchRecord(*server.Items(), key, n, data, &found) && found)
-                out << n << "\t" << GbkToUtf8(found->Node->Text) << "\n";
-        });
+        // The window's engine: hits arrive in record order on its delivery thread while this one waits.
+        TFullTextSearch search(*server.Book(), *server.Items());
+        search.OnResult = [&](const TSearchHit& hit) {
+            out << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
+        };
+        if (search.Start(TerminalToBook(a.positional[1]))) search.Wait();
     }
     return out ? 0 : 1;
 }

@@ -140,6 +140,16 @@ bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
 
 bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {
     std::lock_guard<std::mutex> guard(lock_);
+    uint32_t dataCRC = 0;
+    return ReadStoredLocked(number, dest, dataCRC) && DecodeRecord(dest, dataCRC);
+}
+
+bool TWDXManage::ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ReadStoredLocked(number, dest, dataCRC);
+}
+
+bool TWDXManage::ReadStoredLocked(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) {
     if (!stream_) return false;
     // Only numbers that name a table entry: anything else would read the header or the records as an
     // entry. 0 is the same entry as 1.
@@ -150,11 +160,16 @@ bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {
     if (static_cast<int64_t>(entry.DataOffset) + entry.StoredSize > stream_->Size()) return false;
     dest.SetSize(entry.StoredSize);
     if (!IORead(entry.DataOffset, dest.Data().data(), entry.StoredSize)) return false;
-    const int64_t n = entry.StoredSize >= 64 ? 64 : dest.Size();
+    dataCRC = entry.DataCRC;
+    return true;
+}
+
+bool TWDXManage::DecodeRecord(TMemoryStream& dest, uint32_t dataCRC) const {
+    const int64_t n = dest.Size() >= 64 ? 64 : dest.Size();
     dest.SetPosition(0);
     const std::string_view key =
         Password_.empty() ? std::string_view(kDefaultKey) : std::string_view(Password_);
-    if (!DecryptStream(&dest, n, key, entry.DataCRC)) return false;
+    if (!DecryptStream(&dest, n, key, dataCRC)) return false;
     return UncompressStream(dest);
 }
 

@@ -100,6 +100,11 @@ public:
     bool Open(const TGetPasswordEvent& onGetPassword = nullptr);
     // On success dest holds the inflated record, positioned at 0.
     bool ReadDataByStream(int32_t number, TMemoryStream& dest);
+    // ReadDataByStream in two halves, so that several threads can decipher and inflate at once while only
+    // the file reads take turns: ReadStoredRecord copies the stored, still enciphered bytes under the
+    // reader's lock; DecodeRecord deciphers and inflates them and touches no shared state.
+    bool ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC);
+    bool DecodeRecord(TMemoryStream& dest, uint32_t dataCRC) const;
     // On failure s is left as it was.
     bool ReadDataByString(int32_t number, std::string& s);
     // Visits records 2 .. EntryCount-1 that can be read, in order, until the callback sets stop.
@@ -120,6 +125,8 @@ public:
     TRecordDataEvent OnRecordData;
 
 private:
+    bool ReadStoredLocked(int32_t number, TMemoryStream& dest, uint32_t& dataCRC);
+
     std::string FileName_;
     std::string Password_;
     std::unique_ptr<TFileStream> stream_;

@@ -250,14 +250,17 @@ std::string CharsetToUtf8(std::string_view bytes, const std::string& charset) {
 
 std::string AnsiLowerCase(std::string_view s) {
     std::string result(s);
+    AnsiLowerCaseInPlace(result);
+    return result;
+}
+
+void AnsiLowerCaseInPlace(std::string& s) {
     size_t i = 0;
-    while (i < result.size()) {
-        const size_t len = GbkCharLength(result, i);
-        if (len == 1 && result[i] >= 'A' && result[i] <= 'Z')
-            result[i] = static_cast<char>(result[i] - 'A' + 'a');
+    while (i < s.size()) {
+        const size_t len = GbkCharLength(s, i);
+        if (len == 1 && s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
         i += len;
     }
-    return result;
 }
 
 size_t AnsiPos(std::string_view haystack, std::string_view needle, size_t from) {

@@ -36,6 +36,8 @@ inline size_t GbkCharLength(std::string_view s, size_t i) {
 // Lower-cases ASCII letters only; both bytes of every double-byte character stay as they are
 // (GBK trail bytes include 'A'..'Z').
 std::string AnsiLowerCase(std::string_view s);
+// The same, in place: no copy of a large text.
+void AnsiLowerCaseInPlace(std::string& s);
 
 // Position of needle in haystack at or after byte `from`, or npos. A match that would start on the
 // trail byte of a double-byte character is never reported. An empty needle is never found, so a

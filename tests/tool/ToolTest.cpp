@@ -1,10 +1,12 @@
 #include "book/BookWriter.h"
+#include "book/ContentServer.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "support/RawBook.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -437,4 +439,47 @@ TEST(WdxTool, PackStreamsLargeFiles) {
     ASSERT_TRUE(reader.IORead(TWDXManage::EntryOffset(2), &e, sizeof e));
     EXPECT_GT(e.StoredSize, 100000);
     EXPECT_LT(e.StoredSize, 1000000);
+}
+
+TEST(WdxTool, SearchListsWhatTheSequentialWalkFindsInRecordOrder) {
+    TempDir dir;
+    for (int i = 0; i < 400; ++i) {
+        std::string body = "<html><head><title>第" + std::to_string(i) + "节</title></head><body>";
+        if (i % 3 == 0) body += "中文";
+        if (i % 7 == 0) body += "Common Word";
+        if (i == 321) body += "<TT>Rare</TT>";
+        dir.Write("site/d" + std::to_string(i % 5) + "/p" + std::to_string(i) + ".htm",
+                  Utf8ToGbk(body + "</body></html>"));
+    }
+    const std::string book = dir.File("many.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+
+    // The lines the tool printed before it searched on several threads, computed in this process.
+    auto sequential = [&](const std::string& typed) {
+        auto reader = std::make_unique<TWDXManage>(book);
+        reader->Open();
+        std::string contents;
+        reader->ReadDataByString(1, contents);
+        Tdm_wdxServer server(nullptr);
+        server.SetBook(std::move(reader));
+        TContentsModel model;
+        server.LoadContents(contents, model);
+        std::string key = AnsiLowerCase(Utf8ToGbk(typed));
+        key.erase(0, key.find_first_not_of(' '));
+        key.erase(key.find_last_not_of(' ') + 1);
+        std::string out;
+        server.Book()->EnumRecords([&](TWDXManage&, bool&, const std::string& data, int32_t n) {
+            TContentItem* found = nullptr;
+            if (FullSearchRecord(*server.Items(), key, n, data, &found) && found)
+                out += std::to_string(n) + "\t" + GbkToUtf8(found->Node->Text) + "\n";
+        });
+        return out;
+    };
+    for (const std::string key : {"中文", " common WORD ", "<tt>", "rare", "html", "no such"}) {
+        const auto r = Wdx({"search", book, key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, sequential(key)) << key;
+    }
+    const std::string every = sequential("html");
+    EXPECT_EQ(std::count(every.begin(), every.end(), '\n'), 400); // every page has a contents entry
 }
