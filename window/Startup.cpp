@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -169,11 +168,14 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The search reads the book on threads of its own: it ends before the window and the book do.
+    EndFullSearch();
     SaveRecentURLs();
     Tfm_BaseForm::closeEvent(event);
 }
 
 void Tfm_WDXReader3::FormDestroy() {
+    EndFullSearch();
     StopOnlineWorker();
     try {
         // Containers go before their browsers, last first.
@@ -182,7 +184,8 @@ void Tfm_WDXReader3::FormDestroy() {
         std::vector<std::string> keys;
         for (int i = 0; i < cbb_Key->count(); ++i)
             keys.push_back(ToGbk(cbb_Key->itemText(i)));
-        if (!SearchKeyFile.isEmpty()) SaveSearchKeys(SearchKeyFile, keys);
+        if (!SearchKeyFile.isEmpty() && !SaveSearchKeys(SearchKeyFile, keys))
+            DebugLog("Tfm_WDXReader3.FormDestroy", "cannot write " + SearchKeyFile.toStdString());
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormDestroy", e.what());
     }
@@ -290,6 +293,8 @@ void Tfm_WDXReader3::ConnectEvents() {
     connect(btn4, &QPushButton::clicked, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
 
     SetUpContentsViews();
+    SetUpSearch();
+    SetUpBookmarks();
 
     WireBrowser(wb_home);
     ConnectOnlineEvents();
@@ -336,7 +341,8 @@ bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (ContentsViewKey(watched, event)) {
+    } else if (ContentsViewKey(watched, event) || SearchViewKey(watched, event) ||
+               BookmarksViewKey(watched, event)) {
         return true;
     }
     return Tfm_BaseForm::eventFilter(watched, event);
