@@ -67,13 +67,18 @@ bool IsIntegerType(const QVariant& v) {
     }
 }
 
-bool WriteValue(const QString& keyPath, const QString& name, const QVariant& value) {
+bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
     Store store(keyPath);
     // Checked before writing: a refused value must not linger in the process's cache of the file.
     if (!store.settings.isWritable()) return false;
-    store.settings.setValue(name, value);
+    for (const auto& [name, value] : values)
+        store.settings.setValue(name, value);
     store.settings.sync();
     return store.settings.status() == QSettings::NoError;
+}
+
+bool WriteValue(const QString& keyPath, const QString& name, const QVariant& value) {
+    return WriteValues(keyPath, {{name, value}});
 }
 
 } // namespace
@@ -117,6 +122,10 @@ bool WriteRegInteger(const QString& keyPath, const QString& name, int value) {
 
 bool WriteRegString(const QString& keyPath, const QString& name, const QString& value) {
     return WriteValue(keyPath, name, QVariant(value));
+}
+
+bool WriteRegValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
+    return WriteValues(keyPath, values);
 }
 
 } // namespace wdx

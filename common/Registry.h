@@ -2,6 +2,10 @@
 // The registry of the current user, kept as an INI settings store in the user's config folder
 // ($XDG_CONFIG_HOME/WDXReader3/WDXReader3.ini). Key paths use "\" as in "Software\WDXReader3".
 #include <QString>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace wdx {
 
@@ -16,5 +20,8 @@ QString ReadRegString(const QString& keyPath, const QString& name, const QString
 // Creates the key when needed; false when the store cannot be written.
 bool WriteRegInteger(const QString& keyPath, const QString& name, int value);
 bool WriteRegString(const QString& keyPath, const QString& name, const QString& value);
+// Several values (integers or strings) under one key in one write of the store: the values reach the
+// file together or not at all. False when the store cannot be written.
+bool WriteRegValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values);
 
 } // namespace wdx

@@ -1,6 +1,6 @@
 #pragma once
 // Item models over the content server's contents: the contents tree and lists of lines that carry a
-// pointer (the index, the resources; later the full-text results and the bookmarks). They read the
+// pointer (the index, the resources, the full-text results and the bookmarks). They read the
 // nodes and lines where the server keeps them, so a view asks only for the rows it shows and nothing is
 // copied per entry.
 #include "book/ContentsModel.h"
@@ -71,6 +71,23 @@ public:
         beginInsertRows({}, row, row);
         own_.push_back(std::move(line));
         endInsertRows();
+    }
+    // Adds lines of the model's own at the end in one insertion: views take a batch at once.
+    void AppendLines(std::vector<Line>&& lines) {
+        if (lines.empty()) return;
+        if (lines_ != &own_) SetLines(nullptr);
+        const int first = static_cast<int>(own_.size());
+        beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
+        for (Line& line : lines)
+            own_.push_back(std::move(line));
+        endInsertRows();
+    }
+    // Removes one of the model's own lines.
+    void Remove(int row) {
+        if (lines_ != &own_ || row < 0 || static_cast<size_t>(row) >= own_.size()) return;
+        beginRemoveRows({}, row, row);
+        own_.erase(own_.begin() + row);
+        endRemoveRows();
     }
     void Clear() { SetLines(nullptr); }
     const Line* LineAt(int row) const {

@@ -5,6 +5,7 @@
 
 #include "common/PageControl.h"
 #include "webview/GbkText.h"
+#include "window/EnterKey.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -48,11 +49,6 @@ private:
     QIcon closed_, open_, page_;
 };
 
-bool IsEnter(const QEvent* event) {
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 } // namespace
 
 void Tfm_WDXReader3::SetUpContentsViews() {
@@ -81,17 +77,17 @@ void Tfm_WDXReader3::SetUpContentsViews() {
 }
 
 bool Tfm_WDXReader3::ContentsViewKey(QObject* watched, QEvent* event) {
-    if (watched == tv_dirlist && event->type() == QEvent::KeyPress && IsEnter(event)) {
+    if (watched == tv_dirlist && event->type() == QEvent::KeyPress && IsEnterKey(event)) {
         tv_dirlistClick();
         return true;
     }
-    if (watched == lst_Indexs && event->type() == QEvent::KeyPress && IsEnter(event) &&
+    if (watched == lst_Indexs && event->type() == QEvent::KeyPress && IsEnterKey(event) &&
         lst_Indexs->currentIndex().isValid()) {
         ShowIndexLine();
         return true;
     }
     if (watched == lbledt_IndexKey && event->type() == QEvent::KeyRelease) {
-        if (IsEnter(event)) {
+        if (IsEnterKey(event)) {
             ShowIndexLine();
         } else {
             lbledt_IndexKeyKeyUp();

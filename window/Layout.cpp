@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -27,6 +26,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace wdx {
 
@@ -244,8 +245,14 @@ void Tfm_WDXReader3::CreateMenus() {
     pm_search = Named(new QMenu(this), "pm_search");
     auto* searches = new QActionGroup(this);
     int tag = 0;
-    for (const char* caption : {"页面搜索", "全文搜索", "Goolge搜索", "Bing搜索", "Baidu搜索"}) {
+    const std::pair<const char*, const char*> modes[] = {{"mniPage", "页面搜索"},
+                                                         {"mni_FullSearch", "全文搜索"},
+                                                         {"mniGoolge", "Goolge搜索"},
+                                                         {"mniBing1", "Bing搜索"},
+                                                         {"mniBaidu1", "Baidu搜索"}};
+    for (const auto& [name, caption] : modes) {
         QAction* a = pm_search->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
         a->setProperty("Tag", tag++);
         a->setCheckable(true);
         searches->addAction(a);
@@ -335,8 +342,9 @@ void Tfm_WDXReader3::BuildLayout() {
     auto* fullLayout = new QVBoxLayout(ts_FullSearch);
     lbledt_FullSearchKey = LabeledEdit(ts_FullSearch, fullLayout, "lbledt_FullSearchKey", "输入关键字：    ");
     btn_SearchAll = Named(new QPushButton("搜索", ts_FullSearch), "btn_SearchAll");
+    btn_SearchAll->setProperty("Tag", 0); // the running flag of the full-text search
     fullLayout->addWidget(btn_SearchAll);
-    lst_search = Named(new QListWidget(ts_FullSearch), "lst_search");
+    lst_search = Named(new QListView(ts_FullSearch), "lst_search");
     fullLayout->addWidget(lst_search);
     Button1 = Named(new QPushButton("显示", ts_FullSearch), "Button1");
     fullLayout->addWidget(Button1);
@@ -347,7 +355,7 @@ void Tfm_WDXReader3::BuildLayout() {
     lbl2 = Named(new QLabel("书签主题：    ", TabSheet7), "lbl2");
     markLayout->addWidget(lbl2);
     btn5 = Named(new QPushButton("显示", TabSheet7), "btn5");
-    lst_BookIndex = Named(new QListWidget(TabSheet7), "lst_BookIndex");
+    lst_BookIndex = Named(new QListView(TabSheet7), "lst_BookIndex");
     markLayout->addWidget(lst_BookIndex);
     auto* markButtons = new QHBoxLayout;
     btn2 = Named(new QPushButton("删除", TabSheet7), "btn2");

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
 #include <malloc.h>
 #include <utility>
 
@@ -114,9 +113,12 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             navigate();
             return;
         }
+        EndFullSearch();
         dm_wdxServer->SetBook(nullptr);
     }
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
+    // The search of the book being replaced reads it and its items: it ends before they go.
+    EndFullSearch();
     auto book = std::make_unique<TWDXManage>(FromGbk(path).toStdString());
     TWDXManage* reader = book.get();
     dm_wdxServer->SetBook(std::move(book));
@@ -152,7 +154,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         if (!act_NavTree->isChecked()) act_NavTree->trigger();
         // The views and lines point into the old contents and map: they let go before those go.
         ShowContents(false);
-        lst_search->clear();
+        FSearchModel->Clear();
         ++FContentsGeneration;
         FContents.Clear();
         dm_wdxServer->NewItems();
@@ -166,6 +168,8 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         AddAddress(path);
         pgc_Main->widget(0)->setProperty("Hint", FromGbk(path));
         tbs_WdxDir->setProperty("Hint", FromGbk(path));
+        ClearBookmarks();
+        LoadBookmarks();
         const auto& h = reader->Header;
         act_WDXCopy->setEnabled(h.CanCopy != 0);
         act_WDXAddComent->setEnabled(h.CanModify != 0);

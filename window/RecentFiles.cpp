@@ -1,11 +1,11 @@
 #include "window/RecentFiles.h"
 
 #include "common/AnsiCodec.h"
+#include "common/AtomicFile.h"
 #include "common/DebugLog.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -34,14 +34,9 @@ std::optional<std::string> ReadWholeFile(const QString& file, bool& missing) {
     return bytes.toStdString();
 }
 
+// A new file beside the old one, renamed over it: a reader killed while saving keeps the old history.
 bool WriteWholeFile(const QString& file, const std::string& bytes) {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return ReplaceFileAtomically(QFile::encodeName(file).toStdString(), bytes);
 }
 
 // Lines as text files end them: CR LF, LF or a lone CR; a final line break opens no further line.

@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -172,11 +171,14 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The search reads the book on threads of its own: it ends before the window and the book do.
+    EndFullSearch();
     SaveRecentURLs();
     Tfm_BaseForm::closeEvent(event);
 }
 
 void Tfm_WDXReader3::FormDestroy() {
+    EndFullSearch();
     StopOnlineWorker();
     try {
         // Containers go before their browsers, last first.
@@ -298,6 +300,8 @@ void Tfm_WDXReader3::ConnectEvents() {
     connect(btn4, &QPushButton::clicked, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
 
     SetUpContentsViews();
+    SetUpSearch();
+    SetUpBookmarks();
 
     WireBrowser(wb_home);
     ConnectOnlineEvents();
@@ -346,7 +350,8 @@ bool Tfm_WDXReader3::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
-    } else if (ContentsViewKey(watched, event)) {
+    } else if (ContentsViewKey(watched, event) || SearchViewKey(watched, event) ||
+               BookmarksViewKey(watched, event)) {
         return true;
     }
     return Tfm_BaseForm::eventFilter(watched, event);

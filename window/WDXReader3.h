@@ -5,7 +5,9 @@
 #include "common/BaseForm.h"
 #include "online/Recommendations.h"
 #include "online/Updater.h"
+#include "window/BookmarkRules.h"
 #include "window/ContentsModels.h"
+#include "window/SearchFeed.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -23,7 +25,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -99,6 +100,16 @@ public:
     void LoadRecentURLs();
     void SaveRecentURLs();
 
+    // --- bookmarks of the open book (Bookmarks.cpp) ---
+    void LoadBookmarks();
+    void SaveBookmarks();
+    void ClearBookmarks();
+
+    // --- searches (Search.cpp) ---
+    // Stops a running full-text search and waits for it; its unreported results are dropped. Whatever
+    // releases the book or its items calls this first.
+    void EndFullSearch();
+
     // --- online channel: recommended books, advertising strip, news worker ---
     // Rebuilds tv_Ebooks from a recommendations block, or with its two default entries (none or empty).
     void FillRecommendations(const std::vector<std::string>* lines);
@@ -144,6 +155,8 @@ public:
     TContentsTreeModel* ContentsTreeModel() const { return FTreeModel; }
     TContentLinesModel* IndexModel() const { return FIndexModel; }
     TContentLinesModel* ResourceModel() const { return FResourceModel; }
+    TContentLinesModel* SearchModel() const { return FSearchModel; }
+    TLineListModel<TBookmarkLine>* BookmarkModel() const { return FBookmarkModel; }
 
     // --- components (object names as in the layout) ---
     QWidget* tlb1; // the row that holds the menu bar
@@ -173,12 +186,12 @@ public:
     QWidget* ts_FullSearch;
     QPushButton* btn_SearchAll;
     QLineEdit* lbledt_FullSearchKey;
-    QListWidget* lst_search;
+    QListView* lst_search;
     QPushButton* Button1;
     QWidget* TabSheet7;
     QLabel* lbl2;
     QPushButton* btn5;
-    QListWidget* lst_BookIndex;
+    QListView* lst_BookIndex;
     QPushButton* btn2;
     QLineEdit* lbledt_bookmark;
     QPushButton* btn3;
@@ -285,6 +298,21 @@ private:
     void ShowIndexLine();
     void lbledt_IndexKeyKeyUp();
     void WritePage(const std::string& html);
+    // Searches (Search.cpp).
+    void SetUpSearch();
+    bool SearchViewKey(QObject* watched, QEvent* event);
+    void btn_PageSearchClick();
+    void mniBaidu1Click(QAction* item);
+    void btn_SearchAllClick();
+    void lbledt_FullSearchKeyChange();
+    void ShowSearchResult();
+    void TakeSearchReports();
+    // Bookmarks (Bookmarks.cpp).
+    void SetUpBookmarks();
+    bool BookmarksViewKey(QObject* watched, QEvent* event);
+    void btn3Click();
+    void btn2Click();
+    void lst_BookIndexDblClick();
     // Navigates to "about:blank" and processes events until the browser is idle (bounded).
     void NavigateBlankAndWait(TBrowser& browser);
     QWidget* TabOf(const TBrowser& browser) const;
@@ -299,6 +327,16 @@ private:
     TContentsTreeModel* FTreeModel = nullptr;
     TContentLinesModel* FIndexModel = nullptr;
     TContentLinesModel* FResourceModel = nullptr;
+    TContentLinesModel* FSearchModel = nullptr;
+    TLineListModel<TBookmarkLine>* FBookmarkModel = nullptr;
+    // The full-text search of the open book, made at its first search; it reads the book and its items on
+    // threads of its own, so it goes before either (EndFullSearch; declared after the server, it is also
+    // destroyed first). Its reports reach the window through the feed, which outlives it.
+    TSearchFeed FSearchFeed{[this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeSearchReports(); }, Qt::QueuedConnection);
+    }};
+    std::unique_ptr<TFullTextSearch> FFullSearch;
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.
     uint64_t FContentsGeneration = 0;

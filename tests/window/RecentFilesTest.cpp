@@ -2,9 +2,15 @@
 #include "window/RecentFiles.h"
 
 #include "common/AnsiCodec.h"
+#include "common/AtomicFile.h"
+#include "support/RunProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -147,6 +153,38 @@ TEST(RecentUrlsTest, FilesThatCannotBeUsedAreReported) {
     // A folder that does not exist cannot take the file.
     EXPECT_FALSE(SaveRecentURLs(Q(dir.File("no/such/folder/RURLs.dat")), {"http://a.test"}));
     EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+}
+
+// The child's half of the next test: started by it as a process of its own, the child saves a longer
+// history and is killed between writing the new file and renaming it over the old one.
+TEST(RecentUrlsTest, ChildKilledWhileSaving) {
+    const char* file = std::getenv("WDX_KILLED_SAVE_FILE");
+    if (!file) GTEST_SKIP() << "run by RecentUrlsTest.KillBeforeRenameLeavesThePreviousFile";
+    BeforeReplaceHook() = [](const std::string&) { std::raise(SIGKILL); };
+    SaveRecentURLs(Q(file), Items(500, "http://new.test/a-long-address-that-makes-the-file-larger"));
+    std::_Exit(3); // not reached
+}
+
+TEST(RecentUrlsTest, KillBeforeRenameLeavesThePreviousFile) {
+    TempDir dir;
+    const std::string file = dir.File("RURLs.dat");
+    const Items before = {"http://a.test", G("/书/小说.wdx")};
+    ASSERT_TRUE(SaveRecentURLs(Q(file), before));
+    const std::string bytes = ReadFile(file);
+
+    ::setenv("WDX_KILLED_SAVE_FILE", file.c_str(), 1);
+    const ProcessResult child = RunProcess({std::filesystem::canonical("/proc/self/exe").string(),
+                                            "--gtest_filter=RecentUrlsTest.ChildKilledWhileSaving"});
+    ::unsetenv("WDX_KILLED_SAVE_FILE");
+    ASSERT_EQ(child.signal, SIGKILL) << child.out << child.err;
+    EXPECT_EQ(ReadFile(file), bytes);
+    Items loaded;
+    ASSERT_TRUE(LoadRecentURLs(Q(file), loaded));
+    EXPECT_EQ(loaded, before);
+    // The next save replaces it as usual.
+    ASSERT_TRUE(SaveRecentURLs(Q(file), {"http://b.test"}));
+    ASSERT_TRUE(LoadRecentURLs(Q(file), loaded));
+    EXPECT_EQ(loaded, Items{"http://b.test"});
 }
 
 TEST(SearchKeysTest, RoundTripWithCrLf) {

@@ -1,0 +1,195 @@
+// The window's searches: page and web-engine search from the key box with its history, the hand-over
+// to the full-text pane, and the full-text search, which runs on the search engine's threads while the
+// window lists what it finds.
+#include "window/WDXReader3.h"
+
+#include "common/DebugLog.h"
+#include "common/PageControl.h"
+#include "webview/GbkText.h"
+#include "webview/WebBrowser.h"
+#include "webview/WebDocument.h"
+#include "window/EnterKey.h"
+#include "window/SearchRules.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace wdx {
+
+namespace {
+
+void SetRunning(QPushButton* button, bool running) {
+    button->setProperty("Tag", running ? 1 : 0);
+    button->setText(running ? QStringLiteral("停止") : QStringLiteral("搜索"));
+}
+
+bool IsRunning(const QPushButton* button) {
+    return button->property("Tag").toInt() != 0;
+}
+
+} // namespace
+
+void Tfm_WDXReader3::SetUpSearch() {
+    FSearchModel = new TContentLinesModel(this);
+    lst_search->setModel(FSearchModel);
+    lst_search->setUniformItemSizes(true);
+    lst_search->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    connect(btn_PageSearch, &QToolButton::clicked, this, [this] { btn_PageSearchClick(); });
+    for (QAction* mode : pm_searchItems)
+        connect(mode, &QAction::triggered, this, [this, mode] { mniBaidu1Click(mode); });
+    cbb_Key->lineEdit()->installEventFilter(this);
+
+    connect(btn_SearchAll, &QPushButton::clicked, this, [this] { btn_SearchAllClick(); });
+    connect(lbledt_FullSearchKey, &QLineEdit::textChanged, this, [this] { lbledt_FullSearchKeyChange(); });
+    lbledt_FullSearchKey->installEventFilter(this);
+    connect(lst_search, &QListView::doubleClicked, this, [this] { ShowSearchResult(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { ShowSearchResult(); });
+    lst_search->installEventFilter(this);
+}
+
+bool Tfm_WDXReader3::SearchViewKey(QObject* watched, QEvent* event) {
+    if (!IsEnterKey(event)) return false;
+    if (watched == cbb_Key->lineEdit() && event->type() == QEvent::KeyPress) {
+        btn_PageSearch->click();
+        return true;
+    }
+    // On the key's release, as a key-up handler: Enter during a search is the stop request.
+    if (watched == lbledt_FullSearchKey && event->type() == QEvent::KeyRelease) {
+        btn_SearchAll->click();
+        return true;
+    }
+    if (watched == lst_search && event->type() == QEvent::KeyPress) {
+        ShowSearchResult();
+        return true;
+    }
+    return false;
+}
+
+void Tfm_WDXReader3::mniBaidu1Click(QAction* item) {
+    // Choosing a mode searches at once with the key in the box.
+    item->setChecked(true);
+    btn_PageSearch->click();
+}
+
+void Tfm_WDXReader3::btn_PageSearchClick() {
+    if (!UpdateActiveBrowser()) return;
+    const QString typed = cbb_Key->currentText();
+    const std::string key = TrimBlanks(ToGbk(typed));
+    if (key.empty()) return;
+    std::vector<std::string> history;
+    history.reserve(static_cast<size_t>(cbb_Key->count()));
+    for (int i = 0; i < cbb_Key->count(); ++i)
+        history.push_back(ToGbk(cbb_Key->itemText(i)));
+    if (AddSearchKey(history, key)) {
+        cbb_Key->addItem(FromGbk(key));
+        // The first item of an empty list becomes the current one and would replace the typed text.
+        cbb_Key->setEditText(typed);
+    }
+    auto mode = TSearchMode::Page;
+    for (QAction* item : pm_searchItems)
+        if (item->isChecked()) mode = static_cast<TSearchMode>(item->property("Tag").toInt());
+    switch (mode) {
+    case TSearchMode::Page:
+        // As typed: the page finds the key with its blanks.
+        WebSearchText(*FActiveBrowser, ToGbk(typed), true);
+        break;
+    case TSearchMode::Google:
+    case TSearchMode::Bing:
+    case TSearchMode::Baidu:
+        FActiveBrowser->Navigate(WebSearchAddress(mode, key));
+        break;
+    case TSearchMode::FullText:
+        if (!IsBookPage()) break;
+        pgc_navTree->setCurrentWidget(tbs_Books);
+        pgc_Nave->setCurrentWidget(ts_FullSearch);
+        lbledt_FullSearchKey->setText(FromGbk(key));
+        btn_SearchAll->click();
+        break;
+    }
+}
+
+void Tfm_WDXReader3::btn_SearchAllClick() {
+    const std::string typed = ToGbk(lbledt_FullSearchKey->text());
+    TWDXManage* book = dm_wdxServer->Book();
+    TIntHash* items = dm_wdxServer->Items();
+    if (FullSearchKey(typed).empty() || !book || !items) return;
+    if (IsRunning(btn_SearchAll)) {
+        // The stop request: the search ends after the records it has reported, and its end comes as usual.
+        SetRunning(btn_SearchAll, false);
+        if (FFullSearch) FFullSearch->RequestStop();
+        return;
+    }
+    // A search still stopping from an earlier request is waited for; what it has not reported yet
+    // belongs to a list that is about to be emptied.
+    if (FFullSearch) FFullSearch->Stop();
+    FSearchFeed.Clear();
+    SetRunning(btn_SearchAll, true);
+    FSearchModel->Clear();
+    try {
+        if (!FFullSearch) {
+            FFullSearch = std::make_unique<TFullTextSearch>(*book, *items);
+            FSearchFeed.Attach(*FFullSearch);
+        }
+        if (FFullSearch->Start(typed)) return;
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.btn_SearchAllClick", e.what());
+    }
+    // Not started: the search ends at once, with its final text.
+    SetRunning(btn_SearchAll, false);
+    SetStatusText(FullSearchEndText(typed, FSearchModel->rowCount()), 0);
+}
+
+void Tfm_WDXReader3::lbledt_FullSearchKeyChange() {
+    // The running search takes the edited key from its next record on; an empty key stops it.
+    if (FFullSearch && IsRunning(btn_SearchAll)) FFullSearch->SetKey(ToGbk(lbledt_FullSearchKey->text()));
+}
+
+void Tfm_WDXReader3::TakeSearchReports() {
+    std::vector<TContentLine> found;
+    const auto list = [&] {
+        FSearchModel->AppendLines(std::move(found));
+        found.clear();
+    };
+    for (const TSearchReport& report : FSearchFeed.Take()) {
+        switch (report.Kind) {
+        case TSearchReport::TKind::Hit:
+            if (report.Hit.Item && report.Hit.Item->Node)
+                found.push_back({report.Hit.Item->Node->Text, report.Hit.Item});
+            break;
+        case TSearchReport::TKind::Progress: {
+            list();
+            const TSearchProgress& p = report.Progress;
+            SetStatusText(FullSearchProgressText(p.Key, p.RecordNo, p.EntryCount, FSearchModel->rowCount()),
+                          0);
+            break;
+        }
+        case TSearchReport::TKind::End:
+            list();
+            SetRunning(btn_SearchAll, false);
+            SetStatusText(FullSearchEndText(ToGbk(lbledt_FullSearchKey->text()), FSearchModel->rowCount()),
+                          0);
+            break;
+        }
+    }
+    list();
+}
+
+void Tfm_WDXReader3::ShowSearchResult() {
+    const QModelIndex line = lst_search->currentIndex();
+    if (!line.isValid()) return;
+    // The page highlights the key when it arrives; the same result twice in a row is not loaded again.
+    ShowEntry(ItemOfRow(line), FullSearchSuffix(ToGbk(lbledt_FullSearchKey->text())));
+}
+
+void Tfm_WDXReader3::EndFullSearch() {
+    FFullSearch.reset(); // stops the workers and waits for them
+    FSearchFeed.Clear();
+    SetRunning(btn_SearchAll, false);
+}
+
+} // namespace wdx
