@@ -21,10 +21,11 @@
 #include "webview/BrowserHost.h"
 #include "webview/WebBrowser.h"
 
+#include <QAbstractItemView>
+#include <QListView>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QWheelEvent>
 
 namespace wdx {
@@ -134,8 +135,8 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     } else if (press && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
                (widget == lst_search || widget == lst_BookIndex)) {
         // Enter in the result and bookmark lists does what a double click does.
-        auto* list = static_cast<QListWidget*>(widget);
-        if (QListWidgetItem* line = list->currentItem()) emit list->itemDoubleClicked(line);
+        auto* list = static_cast<QAbstractItemView*>(widget);
+        if (list->currentIndex().isValid()) emit list->doubleClicked(list->currentIndex());
         return true;
     }
 

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -503,11 +504,13 @@ TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
 
 TEST_F(Protection, EnterInTheResultAndBookmarkListsOpensTheLine) {
     Tfm_WDXReader3& w = Start();
-    for (QListWidget* list : {w.lst_search, w.lst_BookIndex}) {
-        list->addItem("line");
-        list->setCurrentRow(0);
+    // A line without an item: opening it shows nothing, so only the view's double-click signal counts.
+    w.SearchModel()->Append(TContentLine{"line", nullptr});
+    w.BookmarkModel()->Append(TBookmarkLine(TBookmarkItem{}));
+    for (QListView* list : {w.lst_search, w.lst_BookIndex}) {
+        list->setCurrentIndex(list->model()->index(0, 0));
         int opened = 0;
-        const auto c = QObject::connect(list, &QListWidget::itemDoubleClicked, [&] { ++opened; });
+        const auto c = QObject::connect(list, &QAbstractItemView::doubleClicked, [&] { ++opened; });
         list->setFocus();
         TypeKey(list, Qt::Key_Return);
         EXPECT_EQ(opened, 1) << list->objectName().toStdString();
