@@ -125,7 +125,12 @@ double InflateAllCores(TWDXManage& book, bool split, double& cpu) {
 
 int main(int argc, char** argv) {
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const bool withOld = !(argc > 2 && std::string(argv[2]) == "--no-old");
+    // Options after the record count: --no-old skips the slow old walk, --keep leaves the book for the tool.
+    bool withOld = true, keep = false;
+    for (int i = 2; i < argc; ++i) {
+        withOld = withOld && std::string(argv[i]) != "--no-old";
+        keep = keep || std::string(argv[i]) == "--keep";
+    }
     const auto dir = std::filesystem::temp_directory_path() / "wdx-bench";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / ("search-" + std::to_string(records) + ".wdx")).string();
@@ -175,6 +180,9 @@ int main(int argc, char** argv) {
                     engine1, engine, withOld ? old / engine : 0.0, engine / inflate1);
     }
     std::printf("engine: every/rare %.2f\n", engineTimes[0] / engineTimes[1]);
-    std::filesystem::remove(path);
+    if (keep)
+        std::printf("kept %s\n", path.c_str());
+    else
+        std::filesystem::remove(path);
     return 0;
 }
