@@ -99,6 +99,9 @@ void Tfm_WDXReader3::FormCreate() {
         LoadSearchKeys(SearchKeyFile, keys);
         for (const std::string& key : keys)
             cbb_Key->addItem(FromGbk(key));
+        // The history fills the list only: the box starts empty.
+        cbb_Key->setCurrentIndex(-1);
+        cbb_Key->setEditText(QString());
         dm_wdxServer = std::make_unique<Tdm_wdxServer>();
         // Served items reach the tree through the event loop: the server may be serving inside a
         // browser call that must not see the tree change under it. A page of a book that has been

@@ -346,3 +346,19 @@ TEST_F(Search, AHistoryThatCannotBeSavedIsOnlyLogged) {
     EXPECT_NE(std::find(tags.begin(), tags.end(), "Tfm_WDXReader3.FormDestroy"), tags.end());
     EXPECT_TRUE(std::filesystem::is_directory(Home("SearchKey.dat")));
 }
+
+TEST_F(Search, ScreenshotOfFullTextResults) {
+    Tfm_WDXReader3& w = Start();
+    w.resize(1016, 600);
+    OpenAndWait(PackManyPages(dir.File("书库/很多页.wdx"), 300), "wdx://reader/p0.htm", "common 0");
+    w.pgc_Nave->setCurrentWidget(w.ts_FullSearch);
+    FullSearch("Common 2");
+    ASSERT_TRUE(WaitSearchEnd());
+    w.lst_search->setCurrentIndex(w.lst_search->model()->index(3, 0));
+    w.Button1->click();
+    ASSERT_TRUE(WaitUntil([&] { return Highlights() == 1; }));
+    // Let the engine paint the page it has laid out.
+    WaitUntil([] { return false; }, 500);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/search-results.png"));
+}
