@@ -230,7 +230,11 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
             UpdateCaption(title);
             lbledt_bookmark->setText(FromGbk(own));
         }
-        if (IsBookPage()) {
+        // The completion arrives after a script round trip, when the active browser may already show the next
+        // page (the home page written over the book page): a page completing in the active tab is judged by
+        // its own address, so a book address never reaches the address history.
+        const bool active = UpdateActiveBrowser() && FActiveBrowser == &sender;
+        if (active ? StartsWith(address, Tdm_wdxServer::kBaseURL) : IsBookPage()) {
             const std::string base = Tdm_wdxServer::kBaseURL;
             std::string rest = StartsWith(address, base) ? address.substr(base.size()) : address;
             const size_t keyAt = rest.find("?key=");

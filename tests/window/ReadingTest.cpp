@@ -8,8 +8,8 @@
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
 #include "common/PageControl.h"
-#include "webview/GbkText.h"
 #include "support/HttpTestServer.h"
+#include "webview/GbkText.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>
@@ -488,6 +488,22 @@ TEST_F(Reading, ClearingTheWebHalfKeepsTheBooksOnFile) {
     // The refused link leaves the browser idle: the window's waits for a page end at once.
     EXPECT_TRUE(WaitUntil([&] { return !w.wb_home->Busy(); }));
     EXPECT_NE(w.Server().Book(), nullptr); // clearing the history closes nothing
+}
+
+// The engine reports a completed load after a script round trip; by then the home page may stand where the
+// book page was. The late report of the book page must not put the book address into the address history.
+TEST_F(Reading, LateCompletionOfABookPageStaysOutOfTheAddressHistory) {
+    Tfm_WDXReader3& w = Start();
+    OpenAndWait(PackBook(dir.File("a.wdx")));
+    ShowHome();
+    ASSERT_TRUE(w.wb_home->OnDocumentComplete);
+    w.wb_home->OnDocumentComplete(*w.wb_home, "wdx://reader/index.htm");
+    for (const std::string& item : w.AddressItems())
+        EXPECT_EQ(item.rfind("wdx:", 0), std::string::npos) << item;
+    // A web page's late report still counts as the page the tab showed.
+    w.wb_home->OnDocumentComplete(*w.wb_home, "http://127.0.0.1:1/late");
+    const std::vector<std::string> items = w.AddressItems();
+    EXPECT_NE(std::find(items.begin(), items.end(), "http://127.0.0.1:1/late"), items.end());
 }
 
 TEST_F(Reading, OpenDocumentLinkAsksForTheFile) {
