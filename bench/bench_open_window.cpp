@@ -8,6 +8,7 @@
 //   bench_open_window KIND N          one book: "book" (chapters of 100 entries), "deep" (N levels),
 //                                     "dup" (N entries with one path)
 //   WDX_BENCH_SHOT=FILE                saves a picture of the window with the book open
+#include "bench/support/EventWait.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/WdxSchemeQt.h"
@@ -27,6 +28,7 @@
 #include <functional>
 
 using namespace wdx;
+using wdx::bench::Wait;
 
 namespace {
 
@@ -36,14 +38,6 @@ double RssMb() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-bool Wait(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 std::string Page(int n) {

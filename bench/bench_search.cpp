@@ -1,7 +1,7 @@
 // Full-text search on a book of 100,000 small GBK pages: the old sequential per-record walk against the
 // search engine, for a key found in every record and for a key found in one, next to the time it takes to
-// inflate every record on one core. Also compares parallel reading with the whole record read under the
-// reader's lock against reading only the stored bytes under it. Prints ratios measured in one run.
+// inflate every record on one core, and on all cores. Prints ratios measured in one run.
+#include "bench/support/SearchBook.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/FullTextSearch.h"
@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace wdx;
+using namespace wdx::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -27,24 +28,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-const std::string kEvery = Utf8ToGbk("正文");
-const std::string kRare = Utf8ToGbk("稀有词");
 constexpr int kRareAt = 77777;
-
-// About 1 KB of GBK HTML: a title, the common key, and pseudo-random GB2312 characters.
-std::string Page(int n) {
-    std::string s = "<html><head><title>" + Utf8ToGbk("第") + std::to_string(n) + Utf8ToGbk("页") +
-                    "</title></head><body><p>" + kEvery;
-    if (n == kRareAt) s += kRare;
-    uint32_t x = 2463534242u + static_cast<uint32_t>(n);
-    while (s.size() < 1000) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        s += static_cast<char>(0xB0 + x % 40);        // common GB2312 rows
-        s += static_cast<char>(0xA1 + (x >> 8) % 94); // any cell of the row
-        if (x % 23 == 0) s += "</p><p>";
-    }
-    return s + "</p></body></html>";
-}
 
 struct Served {
     Tdm_wdxServer server{nullptr};
@@ -89,38 +73,6 @@ double Engine(Served& s, const std::string& key, size_t& found, unsigned threads
     return Seconds(t0, Clock::now());
 }
 
-double InflateOneCore(TWDXManage& book) {
-    const auto t0 = Clock::now();
-    std::string data;
-    for (int32_t n = 2; n < book.Header.EntryCount; ++n)
-        book.ReadDataByString(n, data);
-    return Seconds(t0, Clock::now());
-}
-
-// Every core reads and inflates records; `split` reads only the stored bytes under the reader's lock.
-double InflateAllCores(TWDXManage& book, bool split, double& cpu) {
-    const std::clock_t c0 = std::clock();
-    const auto t0 = Clock::now();
-    std::atomic<int32_t> next{2};
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-        threads.emplace_back([&] {
-            TMemoryStream m;
-            for (int32_t n = next++; n < book.Header.EntryCount; n = next++) {
-                uint32_t crc = 0;
-                if (split) {
-                    if (book.ReadStoredRecord(n, m, crc)) book.DecodeRecord(m, crc);
-                } else {
-                    book.ReadDataByStream(n, m);
-                }
-            }
-        });
-    for (auto& t : threads)
-        t.join();
-    cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
-    return Seconds(t0, Clock::now());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +91,7 @@ int main(int argc, char** argv) {
     {
         TBookWriter w(TBookFields{});
         for (int i = 0; i < records; ++i) {
-            const std::string p = Page(i);
+            const std::string p = SearchPage(i, kRareAt);
             total += p.size();
             w.Contents().push_back(
                 {"Page " + std::to_string(i), "p" + std::to_string(i) + ".htm", w.AddRecord(p), {}});
@@ -154,14 +106,10 @@ int main(int argc, char** argv) {
     TWDXManage& book = *s.server.Book();
     InflateOneCore(book); // warm the page cache
     const double inflate1 = InflateOneCore(book);
-    double cpuLocked = 0, cpuSplit = 0;
-    const double inflateLocked = InflateAllCores(book, false, cpuLocked);
-    const double inflateSplit = InflateAllCores(book, true, cpuSplit);
-    // CPU time over wall time tells how many cores really worked (other programs share the machine).
-    std::printf("inflate every record: one core %.3f s; all cores, whole read under the lock %.3f s (%.2fx, "
-                "%.1f cores busy); all cores, stored bytes under the lock %.3f s (%.2fx, %.1f cores busy)\n",
-                inflate1, inflateLocked, inflateLocked / inflate1, cpuLocked / inflateLocked, inflateSplit,
-                inflateSplit / inflate1, cpuSplit / inflateSplit);
+    double cpu = 0;
+    const double inflateAll = InflateAllCores(book, cpu);
+    std::printf("inflate every record: one core %.3f s; all cores %.3f s (%.2fx, %.1f cores busy)\n",
+                inflate1, inflateAll, inflateAll / inflate1, cpu / inflateAll);
 
     std::printf("%-6s %7s %9s %10s %10s %10s %11s %12s\n", "key", "found", "old [s]", "match1 [s]",
                 "engine1 [s]", "engine [s]", "old/engine", "engine/infl1");

@@ -2,9 +2,12 @@
 // default, about 1 KB of GBK HTML each) is opened in the real window, and the search is started with the
 // "搜索" button for a key found in every record and for one found in one record. Reported in one run:
 // the time from the click to the final text, next to the time of inflating every record on one core, and
-// how long a queued call waits for the window's thread while the search runs (sampled every 20 ms).
+// how long a queued call waits for the window's thread while the search runs (sampled every 20 ms, the
+// worst of all rounds).
 //
 //   bench_search_window [N]
+#include "bench/support/EventWait.h"
+#include "bench/support/SearchBook.h"
 #include "book/BookWriter.h"
 #include "book/WDXManage.h"
 #include "book/WdxSchemeQt.h"
@@ -27,45 +30,10 @@
 #include <functional>
 
 using namespace wdx;
+using namespace wdx::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-const std::string kEvery = Utf8ToGbk("正文");
-const std::string kRare = Utf8ToGbk("稀有词");
-
-// About 1 KB of GBK HTML: a title, the common key, pseudo-random GB2312 characters; the rare key once.
-std::string Page(int n, int rareAt) {
-    std::string s = "<html><head><title>" + Utf8ToGbk("第") + std::to_string(n) + Utf8ToGbk("页") +
-                    "</title></head><body><p>" + kEvery;
-    if (n == rareAt) s += kRare;
-    uint32_t x = 2463534242u + static_cast<uint32_t>(n);
-    while (s.size() < 1000) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        s += static_cast<char>(0xB0 + x % 40);
-        s += static_cast<char>(0xA1 + (x >> 8) % 94);
-        if (x % 23 == 0) s += "</p><p>";
-    }
-    return s + "</p></body></html>";
-}
-
-bool Wait(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
-double InflateOneCore(const std::string& path) {
-    TWDXManage book(path);
-    book.Open();
-    std::string data;
-    const auto t0 = Clock::now();
-    for (int32_t n = 2; n < book.Header.EntryCount; ++n)
-        book.ReadDataByString(n, data);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 struct TRun {
     double Seconds = 0;
@@ -124,7 +92,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < records; ++i)
             w.Contents().push_back({"Page " + std::to_string(i),
                                     "p" + std::to_string(i) + ".htm",
-                                    w.AddRecord(Page(i, records * 7 / 9)),
+                                    w.AddRecord(SearchPage(i, records * 7 / 9)),
                                     {}});
         w.WriteFile(path);
     }
@@ -136,17 +104,47 @@ int main(int argc, char** argv) {
     window.OpenWdx(path);
     Wait([] { return false; }, 2000); // the first page and the contents settle
 
-    InflateOneCore(path); // the page cache is warm for every measurement
-    const double inflate1 = InflateOneCore(path);
-    std::printf("book: %d records, %.1f MB on disk; inflating every record on one core: %.3f s\n", records,
-                std::filesystem::file_size(path) / 1e6, inflate1);
-    std::printf("%-6s %8s %10s %12s %14s %8s\n", "key", "found", "search [s]", "search/infl1",
-                "worst wait [ms]", "samples");
-    for (const auto& [name, key] : {std::pair<const char*, std::string>{"every", kEvery}, {"rare", kRare}}) {
-        const TRun run = SearchInWindow(window, key);
-        std::printf("%-6s %8d %10.3f %12.2f %14.1f %8d\n", name, run.Found, run.Seconds,
-                    run.Seconds / inflate1, run.WorstWaitMs, run.Samples);
-        std::printf("       %s\n", run.Status.toUtf8().constData());
+    // The machine's speed wanders by a fifth from second to second: the measurements take turns over
+    // several rounds and each is reported by its best round, next to every round's own ratios.
+    constexpr int kRounds = 3;
+    TWDXManage reader(path);
+    reader.Open();
+    InflateOneCore(reader); // the page cache is warm for every measurement
+    std::printf("book: %d records, %.1f MB on disk, %d rounds\n", records,
+                std::filesystem::file_size(path) / 1e6, kRounds);
+    const std::pair<const char*, std::string> keys[] = {{"every", kEvery}, {"rare", kRare}};
+    double bestInflate = 1e9, bestAll = 1e9;
+    TRun best[2];
+    for (int round = 0; round < kRounds; ++round) {
+        const double inflate1 = InflateOneCore(reader);
+        double cpu = 0;
+        const double inflateAll = InflateAllCores(reader, cpu);
+        bestInflate = std::min(bestInflate, inflate1);
+        bestAll = std::min(bestAll, inflateAll);
+        std::printf("round %d: inflate on one core %.3f s, on all cores %.3f s (%.2fx, %.1f cores busy)",
+                    round + 1, inflate1, inflateAll, inflateAll / inflate1, cpu / inflateAll);
+        for (int k = 0; k < 2; ++k) {
+            const TRun run = SearchInWindow(window, keys[k].second);
+            std::printf("; %s %.3f s (%.2fx, wait %.1f ms)", keys[k].first, run.Seconds,
+                        run.Seconds / inflate1, run.WorstWaitMs);
+            if (round == 0 || run.Seconds < best[k].Seconds) {
+                const double worst = std::max(best[k].WorstWaitMs, run.WorstWaitMs);
+                best[k] = run;
+                best[k].WorstWaitMs = worst;
+            } else {
+                best[k].WorstWaitMs = std::max(best[k].WorstWaitMs, run.WorstWaitMs);
+            }
+        }
+        std::printf("\n");
+    }
+    std::printf("best of %d: inflating every record on one core %.3f s, on all cores %.3f s (%.2fx)\n",
+                kRounds, bestInflate, bestAll, bestAll / bestInflate);
+    std::printf("%-6s %8s %10s %12s %12s %14s\n", "key", "found", "search [s]", "search/infl1", "search/all",
+                "worst wait [ms]");
+    for (int k = 0; k < 2; ++k) {
+        std::printf("%-6s %8d %10.3f %12.2f %12.2f %14.1f\n", keys[k].first, best[k].Found, best[k].Seconds,
+                    best[k].Seconds / bestInflate, best[k].Seconds / bestAll, best[k].WorstWaitMs);
+        std::printf("       %s\n", best[k].Status.toUtf8().constData());
     }
     window.EndFullSearch();
     return 0;

@@ -1,6 +1,7 @@
 #include "book/FullTextSearch.h"
 
 #include "book/ContentServer.h"
+#include "book/Inflater.h"
 #include "book/IntHash.h"
 #include "book/Stream.h"
 #include "book/WDXManage.h"
@@ -8,6 +9,8 @@
 #include "common/DebugLog.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace wdx {
 
@@ -15,9 +18,10 @@ namespace {
 
 // How far the workers may run ahead of the delivery: enough to keep every core busy behind one slow
 // record, little enough that a key change or a stop throws away only a short stretch of work.
-constexpr int64_t kAheadPerWorker = 64;
+constexpr int64_t kAheadPerWorker = 1024;
 // Records a worker claims at a time.
-constexpr int32_t kChunk = 16;
+constexpr int32_t kChunk = 64;
+constexpr int kWorkerNice = 5;
 
 // Runs a receiver's callback on the delivery thread, where an escaping exception would end the program.
 template <class F> bool Guarded(F&& f) {
@@ -176,9 +180,14 @@ std::vector<TSearchHit> TFullTextSearch::Results() const {
 }
 
 void TFullTextSearch::Work() {
-    // One buffer per worker, reused from record to record: it receives the stored bytes and, inflated and
-    // lower-cased in place, the page that is matched.
+    // Workers yield to the window's thread: with every core searching, a window event would otherwise wait
+    // for a scheduler slice. Only this thread's niceness changes; a refusal changes nothing.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    // One buffer and one inflater per worker, reused from record to record: the buffer receives the stored
+    // bytes and, inflated and lower-cased in place, the page that is matched.
     TMemoryStream buffer;
+    TInflater inflater;
+    std::vector<TRecordEntry> entries;
     const int64_t ahead = kAheadPerWorker * threads_;
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
@@ -193,13 +202,17 @@ void TFullTextSearch::Work() {
         lk.unlock();
         TChunk chunk{generation, {}};
         chunk.Outcomes.reserve(static_cast<size_t>(count));
+        // The run's table entries in one read; without them every record of the run is unreadable.
+        const bool entriesRead = book_.ReadEntries(first, count, entries);
         for (int32_t record = first; record < first + count; ++record) {
             if (stop_ || generation_ != generation) break; // nobody will take these outcomes
             TOutcome outcome{false, false};
             try {
                 uint32_t dataCRC = 0;
                 outcome.Readable =
-                    book_.ReadStoredRecord(record, buffer, dataCRC) && book_.DecodeRecord(buffer, dataCRC);
+                    entriesRead &&
+                    book_.ReadStoredBytes(entries[static_cast<size_t>(record - first)], buffer, dataCRC) &&
+                    book_.DecodeRecord(buffer, dataCRC, inflater);
                 outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
             } catch (const std::exception& e) {
                 // A record too large for memory is skipped like any record that cannot be read.

@@ -73,15 +73,21 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
+    const int64_t done = ReadAt(pos_, buffer, count);
+    pos_ += done;
+    return done;
+}
+
+int64_t TFileStream::ReadAt(int64_t offset, void* buffer, int64_t count) const {
+    if (offset < 0) return 0;
     int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, static_cast<size_t>(count - done), pos_ + done);
+        const ssize_t n = ::pread(fd_, out + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
     }
-    pos_ += done;
     return done;
 }
 

@@ -49,6 +49,8 @@ public:
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
     int64_t Read(void* buffer, int64_t count) override;
+    // Reads at an offset without moving the position: safe from several threads at once.
+    int64_t ReadAt(int64_t offset, void* buffer, int64_t count) const;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Position() const override { return pos_; }
     void SetPosition(int64_t position) override { pos_ = position < 0 ? 0 : position; }

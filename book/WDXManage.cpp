@@ -1,13 +1,13 @@
 #include "book/WDXManage.h"
 
 #include "book/Encrypt.h"
+#include "book/Inflater.h"
 #include "common/DebugLog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
-#include <zlib.h>
 
 namespace wdx {
 
@@ -20,42 +20,6 @@ constexpr int64_t kMaxInflateRatio = 1032;
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// The buffer starts small and doubles only as inflation really fills it, so a record that announces more
-// than it holds costs what it produced, not what it claimed. A little room is kept beyond the data so a
-// caller can put a short prefix in front without moving the record to a new buffer.
-constexpr size_t kFirstInflateChunk = 64 * 1024;
-constexpr size_t kPrefixRoom = 16;
-
-// Inflates exactly `size` bytes from the zlib stream into out; data beyond is ignored. A stream that ends
-// early or is corrupt is logged and gives false.
-bool InflateUpTo(const char* in, int64_t inSize, size_t size, std::string& out) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) throw std::runtime_error("inflateInit failed");
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
-    z.avail_in = static_cast<uInt>(inSize);
-    size_t produced = 0;
-    int rc = Z_OK;
-    while (produced < size && rc == Z_OK) {
-        if (produced == out.size()) {
-            const size_t grown = std::min(size, std::max(kFirstInflateChunk, out.size() * 2));
-            out.reserve(grown + kPrefixRoom);
-            out.resize(grown);
-        }
-        const size_t room = std::min<size_t>(out.size() - produced, 1u << 30);
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(room);
-        rc = inflate(&z, Z_NO_FLUSH);
-        produced += room - z.avail_out;
-    }
-    inflateEnd(&z);
-    if (produced < size) {
-        DebugLog("UncompressStream",
-                 rc == Z_STREAM_END || rc == Z_BUF_ERROR ? "data ended early" : "corrupt deflate data");
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -94,15 +58,9 @@ uint32_t TWDXManage::EntryOffset(int32_t number) {
     return 538u + 24u * (static_cast<uint32_t>(number) - 1u);
 }
 
-bool TWDXManage::IORead(uint32_t offset, void* buffer, int64_t count) {
-    try {
-        if (!stream_) throw std::runtime_error("no file");
-        if (stream_->Position() != static_cast<int64_t>(offset)) stream_->SetPosition(offset);
-        return stream_->Read(buffer, count) == count;
-    } catch (const std::exception& e) {
-        DebugLog("TWDXManage.IORead", std::string("IORead: ") + e.what());
-        return false;
-    }
+bool TWDXManage::IORead(uint32_t offset, void* buffer, int64_t count) const {
+    // Reads at an offset move no shared position, so threads read records side by side without a lock.
+    return stream_ && stream_->ReadAt(offset, buffer, count) == count;
 }
 
 bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
@@ -139,24 +97,27 @@ bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
 }
 
 bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {
-    std::lock_guard<std::mutex> guard(lock_);
     uint32_t dataCRC = 0;
-    return ReadStoredLocked(number, dest, dataCRC) && DecodeRecord(dest, dataCRC);
+    return ReadStoredRecord(number, dest, dataCRC) && DecodeRecord(dest, dataCRC);
 }
 
-bool TWDXManage::ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) {
-    std::lock_guard<std::mutex> guard(lock_);
-    return ReadStoredLocked(number, dest, dataCRC);
+bool TWDXManage::ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) const {
+    std::vector<TRecordEntry> entry;
+    return ReadEntries(number, 1, entry) && ReadStoredBytes(entry[0], dest, dataCRC);
 }
 
-bool TWDXManage::ReadStoredLocked(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) {
-    if (!stream_) return false;
+bool TWDXManage::ReadEntries(int32_t first, int32_t count, std::vector<TRecordEntry>& entries) const {
     // Only numbers that name a table entry: anything else would read the header or the records as an
-    // entry. 0 is the same entry as 1.
-    if (number < 0 || number > Header.EntryCount || (number == 0 && Header.EntryCount < 1)) return false;
-    TRecordEntry entry{};
-    if (!IORead(EntryOffset(number), &entry, sizeof entry)) return false;
-    if (entry.StoredSize <= 0) return false;
+    // entry. 0 is the same entry as 1, so it can only be read alone.
+    const bool zeroAlone = first == 0 && count == 1 && Header.EntryCount >= 1;
+    if (!stream_ || count <= 0 || (first < 1 && !zeroAlone) || first > Header.EntryCount - (count - 1))
+        return false;
+    entries.resize(static_cast<size_t>(count));
+    return IORead(EntryOffset(first), entries.data(), int64_t{count} * sizeof(TRecordEntry));
+}
+
+bool TWDXManage::ReadStoredBytes(const TRecordEntry& entry, TMemoryStream& dest, uint32_t& dataCRC) const {
+    if (!stream_ || entry.StoredSize <= 0) return false;
     if (static_cast<int64_t>(entry.DataOffset) + entry.StoredSize > stream_->Size()) return false;
     dest.SetSize(entry.StoredSize);
     if (!IORead(entry.DataOffset, dest.Data().data(), entry.StoredSize)) return false;
@@ -165,15 +126,27 @@ bool TWDXManage::ReadStoredLocked(int32_t number, TMemoryStream& dest, uint32_t&
 }
 
 bool TWDXManage::DecodeRecord(TMemoryStream& dest, uint32_t dataCRC) const {
+    TInflater inflater;
+    return DecodeRecord(dest, dataCRC, inflater);
+}
+
+bool TWDXManage::DecodeRecord(TMemoryStream& dest, uint32_t dataCRC, TInflater& inflater) const {
     const int64_t n = dest.Size() >= 64 ? 64 : dest.Size();
     dest.SetPosition(0);
     const std::string_view key =
         Password_.empty() ? std::string_view(kDefaultKey) : std::string_view(Password_);
     if (!DecryptStream(&dest, n, key, dataCRC)) return false;
-    return UncompressStream(dest);
+    return UncompressStream(dest, inflater);
 }
 
 bool TWDXManage::UncompressStream(TMemoryStream& stream) {
+    TInflater inflater;
+    return UncompressStream(stream, inflater);
+}
+
+bool TWDXManage::UncompressStream(TMemoryStream& stream, TInflater& inflater) {
+    // A decoder's spare buffer keeps no more than this between records.
+    constexpr size_t kKeptRoom = size_t{4} << 20;
     stream.SetPosition(0);
     int32_t size = 0;
     if (stream.Read(&size, 4) != 4 || size <= 0) return false;
@@ -181,9 +154,12 @@ bool TWDXManage::UncompressStream(TMemoryStream& stream) {
         const int64_t available = stream.Size() - 4;
         if (static_cast<int64_t>(size) > available * kMaxInflateRatio + 64)
             throw std::runtime_error("announced size exceeds what the stored bytes can inflate to");
-        std::string out;
-        if (!InflateUpTo(stream.Data().data() + 4, available, static_cast<size_t>(size), out)) return false;
-        stream.Data() = std::move(out);
+        std::string& out = inflater.Spare();
+        if (!inflater.Inflate(stream.Data().data() + 4, available, static_cast<size_t>(size), out))
+            return false;
+        // The stored bytes' buffer becomes the spare, so a thread decoding record after record reuses both.
+        stream.Data().swap(out);
+        if (out.capacity() > kKeptRoom) std::string().swap(out);
         stream.SetPosition(0);
         return true;
     } catch (const std::exception& e) {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "book/Stream.h"
 #include "common/AnsiCodec.h"
@@ -85,6 +85,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+class TInflater;
+
 class TWDXManage {
 public:
     using TGetPasswordEvent = std::function<void(TWDXManage& sender, std::string& password)>;
@@ -100,20 +102,25 @@ public:
     bool Open(const TGetPasswordEvent& onGetPassword = nullptr);
     // On success dest holds the inflated record, positioned at 0.
     bool ReadDataByStream(int32_t number, TMemoryStream& dest);
-    // ReadDataByStream in two halves, so that several threads can decipher and inflate at once while only
-    // the file reads take turns: ReadStoredRecord copies the stored, still enciphered bytes under the
-    // reader's lock; DecodeRecord deciphers and inflates them and touches no shared state.
-    bool ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC);
+    // ReadDataByStream in two halves, so that several threads can read, decipher and inflate at once:
+    // ReadStoredRecord copies the stored, still enciphered bytes; DecodeRecord deciphers and inflates them.
+    // Neither touches shared state; a thread decoding many records passes its own inflater.
+    bool ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) const;
+    // ReadStoredRecord for a run of records: their table entries in one read, then each one's bytes.
+    bool ReadEntries(int32_t first, int32_t count, std::vector<TRecordEntry>& entries) const;
+    bool ReadStoredBytes(const TRecordEntry& entry, TMemoryStream& dest, uint32_t& dataCRC) const;
     bool DecodeRecord(TMemoryStream& dest, uint32_t dataCRC) const;
+    bool DecodeRecord(TMemoryStream& dest, uint32_t dataCRC, TInflater& inflater) const;
     // On failure s is left as it was.
     bool ReadDataByString(int32_t number, std::string& s);
     // Visits records 2 .. EntryCount-1 that can be read, in order, until the callback sets stop.
     void EnumRecords(const TRecordDataEvent& callback = nullptr);
 
-    bool IORead(uint32_t offset, void* buffer, int64_t count);
+    bool IORead(uint32_t offset, void* buffer, int64_t count) const;
     static uint32_t EntryOffset(int32_t number);
     // Replaces the stream's content (a record after its 4-byte size) by the inflated bytes.
     static bool UncompressStream(TMemoryStream& stream);
+    static bool UncompressStream(TMemoryStream& stream, TInflater& inflater);
 
     const std::string& FileName() const { return FileName_; }
     const std::string& Password() const { return Password_; }
@@ -125,12 +132,9 @@ public:
     TRecordDataEvent OnRecordData;
 
 private:
-    bool ReadStoredLocked(int32_t number, TMemoryStream& dest, uint32_t& dataCRC);
-
     std::string FileName_;
     std::string Password_;
     std::unique_ptr<TFileStream> stream_;
-    std::mutex lock_;
 };
 
 } // namespace wdx

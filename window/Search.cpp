@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace wdx {
@@ -147,6 +148,15 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
 void Tfm_WDXReader3::lbledt_FullSearchKeyChange() {
     // The running search takes the edited key from its next record on; an empty key stops it.
     if (FFullSearch && IsRunning(btn_SearchAll)) FFullSearch->SetKey(ToGbk(lbledt_FullSearchKey->text()));
+}
+
+void Tfm_WDXReader3::PostSearchReports() {
+    // The window takes the reports a few milliseconds after the first of a batch: waking its thread for
+    // every report of a fast search would take a good part of the cores from the search itself.
+    constexpr int kBatchMs = 15;
+    QMetaObject::invokeMethod(
+        this, [this] { QTimer::singleShot(kBatchMs, this, [this] { TakeSearchReports(); }); },
+        Qt::QueuedConnection);
 }
 
 void Tfm_WDXReader3::TakeSearchReports() {

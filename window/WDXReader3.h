@@ -306,6 +306,7 @@ private:
     void btn_SearchAllClick();
     void lbledt_FullSearchKeyChange();
     void ShowSearchResult();
+    void PostSearchReports(); // any thread
     void TakeSearchReports();
     // Bookmarks (Bookmarks.cpp).
     void SetUpBookmarks();
@@ -332,10 +333,7 @@ private:
     // The full-text search of the open book, made at its first search; it reads the book and its items on
     // threads of its own, so it goes before either (EndFullSearch; declared after the server, it is also
     // destroyed first). Its reports reach the window through the feed, which outlives it.
-    TSearchFeed FSearchFeed{[this] {
-        QMetaObject::invokeMethod(
-            this, [this] { TakeSearchReports(); }, Qt::QueuedConnection);
-    }};
+    TSearchFeed FSearchFeed{[this] { PostSearchReports(); }};
     std::unique_ptr<TFullTextSearch> FFullSearch;
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.

@@ -1,6 +1,7 @@
 #include "book/WDXManage.h"
 #include "book/BookWriter.h"
 #include "book/Encrypt.h"
+#include "book/Inflater.h"
 #include "support/RawBook.h"
 #include "support/TempDir.h"
 
@@ -385,4 +386,66 @@ TEST(BookWriter, WriteFileStreamsFilesAndReplacesTheBookOnlyWhenDone) {
     TBookWriter small(TBookFields{});
     EXPECT_FALSE(small.WriteFile(dir.File("none/book.wdx"), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// A search thread reads runs of table entries and decodes record after record through one inflater and one
+// buffer: every record must come out as a fresh read gives it, whatever failed or grew before it.
+TEST(WDXManageRead, RunsOfEntriesAndAReusedInflaterReadLikeSingleRecords) {
+    TempDir dir;
+    const std::string z = TBookWriter::MakePlainRecord("hello").substr(4);
+    std::string big(200000, '\0');
+    uint32_t x = 7;
+    for (char& c : big)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const std::string bigZ = TBookWriter::MakePlainRecord(big).substr(4);
+    const std::vector<std::string> records = {TBookWriter::MakePlainRecord("contents"),
+                                              WithSize(200000, bigZ),
+                                              WithSize(5, "not zlib data at all"),
+                                              TBookWriter::MakePlainRecord("short"),
+                                              WithSize(6, z),
+                                              WithSize(200001, bigZ),
+                                              WithSize(3, z),
+                                              WithSize(0, z),
+                                              TBookWriter::MakePlainRecord(""),
+                                              TBookWriter::MakePlainRecord("tail")};
+    TWDXManage book(dir.Write("r.wdx", RawBook(records)));
+    ASSERT_TRUE(book.Open());
+    const int32_t count = book.Header.EntryCount;
+    ASSERT_EQ(count, static_cast<int32_t>(records.size()));
+
+    std::vector<TRecordEntry> entries;
+    ASSERT_TRUE(book.ReadEntries(1, count, entries));
+    TInflater inflater;
+    TMemoryStream buffer;
+    // Forwards and back, so that small records follow large ones and failures follow successes.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t n = pass == 0 ? i + 1 : count - i;
+            std::string fresh;
+            const bool freshOk = book.ReadDataByString(n, fresh);
+            uint32_t crc = 0;
+            const bool ok = book.ReadStoredBytes(entries[static_cast<size_t>(n - 1)], buffer, crc) &&
+                            book.DecodeRecord(buffer, crc, inflater);
+            ASSERT_EQ(ok, freshOk) << n;
+            if (ok) {
+                EXPECT_EQ(buffer.Data(), fresh) << n;
+            }
+        }
+    }
+
+    // Runs that reach outside the table are refused; 0 names entry 1 only when read alone.
+    const struct {
+        int32_t first, count;
+        bool ok;
+    } runs[] = {{1, count, true},      {0, 1, true},          {count, 1, true}, {0, 2, false},
+                {count, 2, false},     {2, 0, false},         {-1, 1, false},   {-1, 3, false},
+                {INT32_MAX, 1, false}, {1, INT32_MAX, false}, {2, -1, false},   {count + 1, 1, false}};
+    for (const auto& r : runs) {
+        entries.clear();
+        EXPECT_EQ(book.ReadEntries(r.first, r.count, entries), r.ok) << r.first << " " << r.count;
+    }
+    ASSERT_TRUE(book.ReadEntries(0, 1, entries));
+    std::vector<TRecordEntry> first;
+    ASSERT_TRUE(book.ReadEntries(1, 1, first));
+    EXPECT_EQ(std::memcmp(&entries[0], &first[0], sizeof(TRecordEntry)), 0);
 }
