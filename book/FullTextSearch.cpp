@@ -7,6 +7,7 @@
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
+#include "common/TextUtils.h"
 
 #include <algorithm>
 #include <sys/resource.h>
@@ -36,18 +37,10 @@ template <class F> bool Guarded(F&& f) {
     return false;
 }
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 } // namespace
 
 std::string FullSearchKey(std::string_view typed) {
-    while (!typed.empty() && IsBlank(typed.front()))
-        typed.remove_prefix(1);
-    while (!typed.empty() && IsBlank(typed.back()))
-        typed.remove_suffix(1);
-    return AnsiLowerCase(typed);
+    return AnsiLowerCase(TrimBlanks(typed));
 }
 
 bool LowerAndFind(std::string& data, std::string_view lowerKey) {

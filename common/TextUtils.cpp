@@ -67,7 +67,19 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
+std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace
+
+std::string TrimBlanks(std::string_view text) {
+    return std::string(TrimmedView(text));
+}
 
 std::string ExtractBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
     const MarkerSpan span = FindBetween(text, startMarker, endMarker);
@@ -118,11 +130,7 @@ std::string UrlDecode(std::string_view text) {
             ++i;
             continue;
         }
-        std::string_view digits = text.substr(i + 1, 2);
-        while (!digits.empty() && IsBlank(digits.front()))
-            digits.remove_prefix(1);
-        while (!digits.empty() && IsBlank(digits.back()))
-            digits.remove_suffix(1);
+        const std::string_view digits = TrimmedView(text.substr(i + 1, 2));
         bool valid = !digits.empty();
         int value = 0;
         for (char c : digits) {

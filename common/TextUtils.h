@@ -10,6 +10,8 @@ std::string ExtractBetween(std::string_view text, std::string_view startMarker, 
 // As ExtractBetween; when both markers are found, `text` loses everything through the end marker.
 std::string CutBetween(std::string& text, std::string_view startMarker, std::string_view endMarker);
 std::string DefaultIfEmpty(std::string_view text, std::string_view fallback);
+// Blanks and control characters (bytes up to the space) removed from both ends.
+std::string TrimBlanks(std::string_view text);
 // Every occurrence of `from` replaced by `to`, ASCII letters compared without case.
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
 // "%" escapes decoded to bytes; "+" kept; an invalid escape is dropped with its two bytes.

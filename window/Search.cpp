@@ -5,6 +5,7 @@
 
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
+#include "common/TextUtils.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"

@@ -36,10 +36,6 @@ std::string Folded(std::string_view s) {
     return out;
 }
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 std::string QueryText(std::string_view key) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -61,14 +57,6 @@ std::string QueryText(std::string_view key) {
 }
 
 } // namespace
-
-std::string TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
 
 int FindSearchKey(const std::vector<std::string>& items, std::string_view key) {
     const std::string folded = Folded(key);

@@ -12,9 +12,6 @@ namespace wdx {
 // The modes of the search menu, in menu order (their tags).
 enum class TSearchMode { Page = 0, FullText = 1, Google = 2, Bing = 3, Baidu = 4 };
 
-// Blanks and control characters removed from both ends.
-std::string TrimBlanks(std::string_view text);
-
 // The index of the history item equal to `key` when letter case is ignored (ASCII, full-width Latin,
 // Greek and Cyrillic letters, as the key box's own lookup folds them), or -1.
 int FindSearchKey(const std::vector<std::string>& items, std::string_view key);

@@ -53,6 +53,12 @@ TEST(DefaultIfEmpty, OnlyEmptyTextIsReplaced) {
     EXPECT_EQ(wdx::DefaultIfEmpty("x", ""), "x");
 }
 
+TEST(TrimBlanks, RemovesBlanksAndControlsAtBothEndsOnly) {
+    EXPECT_EQ(wdx::TrimBlanks(" \t key words\r\n"), "key words");
+    EXPECT_EQ(wdx::TrimBlanks("   "), "");
+    EXPECT_EQ(wdx::TrimBlanks(Gbk(" 中文 ")), Gbk("中文"));
+}
+
 TEST(ReplaceAllNoCase, IgnoresAsciiCase) {
     EXPECT_EQ(wdx::ReplaceAllNoCase("Key key KEY kEy", "key", "<b>"), "<b> <b> <b> <b>");
     EXPECT_EQ(wdx::ReplaceAllNoCase("aAa", "a", "aa"), "aaaaaa"); // the replacement is not searched again

@@ -41,12 +41,6 @@ TEST(SearchHistoryTest, TrailBytesThatLookLikeLettersAreNotFolded) {
     EXPECT_EQ(FindSearchKey({}, "a"), -1);
 }
 
-TEST(SearchHistoryTest, TrimRemovesBlanksAndControlsAtBothEnds) {
-    EXPECT_EQ(TrimBlanks(" \t key words\r\n"), "key words");
-    EXPECT_EQ(TrimBlanks("   "), "");
-    EXPECT_EQ(TrimBlanks(G(" 中文 ")), G("中文"));
-}
-
 TEST(WebSearchTest, EachEngineGetsItsPathAndQueryKey) {
     EXPECT_EQ(WebSearchAddress(TSearchMode::Google, "qt"), "https://www.google.com/search?hl=zh-CN&q=qt");
     EXPECT_EQ(WebSearchAddress(TSearchMode::Bing, "qt"), "https://www.bing.com/search?q=qt");
