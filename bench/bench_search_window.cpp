@@ -5,7 +5,7 @@
 // how long a queued call waits for the window's thread while the search runs (sampled every 20 ms, the
 // worst of all rounds).
 //
-//   bench_search_window [N]
+//   bench_search_window [N [SHOT.png]]   SHOT.png: the window a quarter of a second into the first search
 #include "bench/support/EventWait.h"
 #include "bench/support/SearchBook.h"
 #include "book/BookWriter.h"
@@ -43,14 +43,22 @@ struct TRun {
     QString Status;
 };
 
+// Where to save a picture of the window in the middle of a search (second argument), or empty.
+QString shotPath;
+
 // Clicks "搜索" and waits for the end, sampling the window thread's answer to a queued call.
 TRun SearchInWindow(Tfm_WDXReader3& w, const std::string& key) {
     TRun run;
     w.lbledt_FullSearchKey->setText(QString::fromStdString(GbkToUtf8(key)));
+    const auto t0 = Clock::now();
     QTimer sampler;
     QElapsedTimer posted;
     bool waiting = false;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (!shotPath.isEmpty() && std::chrono::duration<double>(Clock::now() - t0).count() > 0.25) {
+            w.grab().save(shotPath);
+            shotPath.clear();
+        }
         if (waiting) return;
         waiting = true;
         posted.start();
@@ -63,7 +71,6 @@ TRun SearchInWindow(Tfm_WDXReader3& w, const std::string& key) {
             },
             Qt::QueuedConnection);
     });
-    const auto t0 = Clock::now();
     w.btn_SearchAll->click();
     sampler.start(20);
     Wait([&] { return w.btn_SearchAll->property("Tag").toInt() == 0; }, 600000);
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("WDXREADER3_OFFLINE", "1");
+    if (argc > 2) shotPath = QString::fromLocal8Bit(argv[2]);
     const auto dir = std::filesystem::temp_directory_path() / "wdx-bench-window";
     std::filesystem::create_directories(dir / "home");
     qputenv("WDXREADER3_HOME", (dir / "home").string().c_str());
