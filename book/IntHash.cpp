@@ -2,19 +2,29 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 
 namespace wdx {
 
+namespace {
+
+uint64_t RandomWord() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    return generator();
+}
+
+} // namespace
+
 TIntHash::TIntHash(uint32_t size, void* nullValue, uint8_t ownMode, std::function<void(void*)> destroyObject)
-    : size_(size == 0 ? 1 : size), buckets_(size_, nullptr), nullValue_(nullValue), ownMode_(ownMode),
-      destroyObject_(std::move(destroyObject)) {}
+    : size_(size == 0 ? 1 : size), mul_(RandomWord() | 1), add_(RandomWord()), buckets_(size_, nullptr),
+      nullValue_(nullValue), ownMode_(ownMode), destroyObject_(std::move(destroyObject)) {}
 
 TIntHash::~TIntHash() {
     TIntHash::Clear();
 }
 
 void TIntHash::Put(uint32_t key, void* value) {
-    THashNode** head = &buckets_[key % size_];
+    THashNode** head = &buckets_[Bucket(key)];
     THashNode* prev = nullptr;
     THashNode* node = *head;
     while (node && node->Key != key) {
@@ -42,10 +52,21 @@ void TIntHash::Put(uint32_t key, void* value) {
 
 void* TIntHash::Get(uint32_t key) const {
     lookups_.fetch_add(1, std::memory_order_relaxed);
-    for (THashNode* node = buckets_[key % size_]; node; node = node->Next) {
+    for (THashNode* node = buckets_[Bucket(key)]; node; node = node->Next) {
         if (node->Key == key) return node->Value;
     }
     return nullValue_;
+}
+
+size_t TIntHash::LongestChain() const {
+    size_t longest = 0;
+    for (const THashNode* head : buckets_) {
+        size_t length = 0;
+        for (const THashNode* node = head; node; node = node->Next)
+            ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
 }
 
 void TIntHash::Release(void* value) noexcept {

@@ -1,6 +1,8 @@
 #pragma once
 // Integer-keyed hash map with chained buckets (newest first) and a list of all nodes in
 // insertion order. Values are untyped pointers whose release `Clear` decides by `OwnMode`.
+// Keys come from book files, so a book could choose keys that all land in one bucket; the bucket of a
+// key is therefore mixed with a random multiplier of each table's own.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,12 +42,17 @@ public:
     const THashNode& NodeAt(size_t index) const { return *nodes_[index]; }
     // Lookups made so far: lets tests and benchmarks count the work of a parse instead of timing it.
     uint64_t Lookups() const { return lookups_.load(std::memory_order_relaxed); }
+    // The most nodes in one bucket (walks every bucket).
+    size_t LongestChain() const;
 
 private:
     void Release(void* value) noexcept;
+    size_t Bucket(uint32_t key) const { return static_cast<size_t>(((key * mul_ + add_) >> 32) % size_); }
 
     int32_t count_ = 0;
     uint32_t size_;
+    uint64_t mul_; // odd
+    uint64_t add_;
     std::vector<THashNode*> buckets_;
     void* nullValue_;
     uint8_t ownMode_;

@@ -32,7 +32,7 @@ TEST(IntHash, ReplaceKeepsPlaceAndCount) {
 
 TEST(IntHash, CollidingKeysNewestFirstAndDeletes) {
     const uint32_t size = 100;
-    TIntHash h(size, P(-1), 2);
+    TIntHash h(1, P(-1), 2); // one bucket: every key collides
     EXPECT_EQ(h.Get(7), P(-1));
     h.Put(7, P(1));
     h.Put(7 + size, P(2));
@@ -54,6 +54,20 @@ TEST(IntHash, CollidingKeysNewestFirstAndDeletes) {
     ASSERT_EQ(h.NodeCount(), 2u);
     EXPECT_EQ(h.NodeAt(0).Key, 7u);
     EXPECT_EQ(h.NodeAt(1).Key, 7 + 3 * size);
+}
+
+// Keys a book chooses to share one bucket of a plain modulo (multiples of the table size, as CRCs of
+// crafted paths can be) spread over the buckets; lookups still find each one.
+TEST(IntHash, KeysThatShareAModuloSpreadOverTheBuckets) {
+    const uint32_t size = 200000;
+    TIntHash h(size, nullptr, 2);
+    const uint32_t count = UINT32_MAX / size; // every multiple of the size a 32-bit key can be
+    for (uint32_t i = 0; i < count; ++i)
+        h.Put(i * size, P(static_cast<int>(i) + 1));
+    EXPECT_EQ(h.Count(), static_cast<int32_t>(count));
+    EXPECT_LT(h.LongestChain(), 20u);
+    for (uint32_t i = 0; i < count; i += 97)
+        EXPECT_EQ(h.Get(i * size), P(static_cast<int>(i) + 1)) << i;
 }
 
 TEST(IntHash, ClearReleasesByOwnMode) {
