@@ -295,8 +295,9 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
     server.LoadContents(contents, model);
     if (cmd == "ls") {
         for (const TContentNode* n : model.NodesInOrder())
-            out << std::string(2 * static_cast<size_t>(n->Level()), ' ') << GbkToUtf8(n->Text) << "\t"
-                << ItemText(n->Data) << "\n";
+            out << std::string(2 * static_cast<size_t>(std::min(n->Level(), TContentsModel::kShownLevels)),
+                               ' ')
+                << GbkToUtf8(n->Text) << "\t" << ItemText(n->Data) << "\n";
     } else if (cmd == "index") {
         for (const auto& line : model.Index)
             out << GbkToUtf8(line.Text) << "\t" << ItemText(line.Item) << "\n";

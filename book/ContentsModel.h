@@ -46,6 +46,10 @@ struct TContentLine {
 // What LoadContents fills: the tree, the sorted index and the resource list. Lines point at items; they own
 // none.
 struct TContentsModel {
+    // Levels shown as levels: a tree view lays out expanded levels recursively, and a listing indents
+    // per level, so a book nesting 100,000 deep is shown with entries below this level at this level.
+    static constexpr int kShownLevels = 100;
+
     std::vector<std::unique_ptr<TContentNode>> Roots;
     std::vector<TContentLine> Index;     // kept sorted by text, ASCII letters lower-cased (IndexKey)
     std::vector<TContentLine> Resources; // non-page resources in contents order

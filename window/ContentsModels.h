@@ -17,9 +17,9 @@ namespace wdx {
 // quintptr; 0 for a folder).
 class TContentsTreeModel : public QAbstractItemModel {
 public:
-    // Levels shown as a tree. A view lays out expanded levels recursively, so a book that nests deeper
-    // shows every entry below the last shown level, in tree order, as a child of its ancestor there.
-    static constexpr int kShownLevels = 100;
+    // A book that nests deeper than the shown levels shows every entry below the last shown level, in tree
+    // order, as a child of its ancestor there.
+    static constexpr int kShownLevels = TContentsModel::kShownLevels;
 
     explicit TContentsTreeModel(QObject* parent = nullptr) : QAbstractItemModel(parent) {}
 

@@ -191,6 +191,33 @@ TEST(WdxTool, ContentsCommands) {
     EXPECT_EQ(Wdx({"ls", book}).status, 1);
 }
 
+// A small book may nest its contents thousands of levels deep: the listing indents at most as deep as the
+// window shows levels, so its size follows the book's instead of the square of its depth.
+TEST(WdxTool, ListingIndentsNoDeeperThanTheShownLevels) {
+    TempDir dir;
+    MakeSite(dir);
+    const int levels = 3000;
+    std::string toc;
+    for (int i = 0; i < levels; ++i)
+        toc += "<ul>\n<li><param name=\"name\" value=\"L" + std::to_string(i) +
+               "\" id=\"-1\">\n<param name=\"local\" value=\"\">\n";
+    toc += "end\n";
+    const std::string book = dir.File("deep.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book, "--contents", dir.Write("toc.txt", toc)}).status, 0);
+    const auto r = Wdx({"ls", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(levels));
+    const size_t shown = TContentsModel::kShownLevels;
+    for (const size_t depth : {size_t{0}, size_t{1}, shown - 1, shown, shown + 1, size_t{levels - 1}})
+        EXPECT_EQ(lines[depth],
+                  std::string(2 * std::min(depth, shown), ' ') + "L" + std::to_string(depth) + "\t-\t")
+            << depth;
+}
+
 TEST(WdxTool, PageTitleFollowsTheDeclaredCharsetOnly) {
     TempDir dir;
     dir.Write("site/a.htm",
