@@ -102,16 +102,20 @@ bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {
 }
 
 bool TWDXManage::ReadStoredRecord(int32_t number, TMemoryStream& dest, uint32_t& dataCRC) const {
-    std::vector<TRecordEntry> entry;
-    return ReadEntries(number, 1, entry) && ReadStoredBytes(entry[0], dest, dataCRC);
+    TRecordEntry entry{};
+    return NamesEntries(number, 1) && IORead(EntryOffset(number), &entry, sizeof entry) &&
+           ReadStoredBytes(entry, dest, dataCRC);
 }
 
-bool TWDXManage::ReadEntries(int32_t first, int32_t count, std::vector<TRecordEntry>& entries) const {
+bool TWDXManage::NamesEntries(int32_t first, int32_t count) const {
     // Only numbers that name a table entry: anything else would read the header or the records as an
     // entry. 0 is the same entry as 1, so it can only be read alone.
     const bool zeroAlone = first == 0 && count == 1 && Header.EntryCount >= 1;
-    if (!stream_ || count <= 0 || (first < 1 && !zeroAlone) || first > Header.EntryCount - (count - 1))
-        return false;
+    return stream_ && count > 0 && (first >= 1 || zeroAlone) && first <= Header.EntryCount - (count - 1);
+}
+
+bool TWDXManage::ReadEntries(int32_t first, int32_t count, std::vector<TRecordEntry>& entries) const {
+    if (!NamesEntries(first, count)) return false;
     entries.resize(static_cast<size_t>(count));
     return IORead(EntryOffset(first), entries.data(), int64_t{count} * sizeof(TRecordEntry));
 }

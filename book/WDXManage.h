@@ -132,6 +132,8 @@ public:
     TRecordDataEvent OnRecordData;
 
 private:
+    // Whether first .. first+count-1 are numbers of table entries.
+    bool NamesEntries(int32_t first, int32_t count) const;
     std::string FileName_;
     std::string Password_;
     std::unique_ptr<TFileStream> stream_;
