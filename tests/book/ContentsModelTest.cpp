@@ -1,27 +1,15 @@
 #include "book/ContentsModel.h"
 #include "book/ContentServer.h"
 #include "common/AnsiCodec.h"
+#include "support/LoadedContents.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace wdx;
+using namespace wdx::test;
 
 namespace {
-
-std::string Entry(const std::string& title, int record) {
-    return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + std::to_string(record) +
-           "\">\n<param name=\"local\" value=\"p" + std::to_string(record) + ".htm\">\n";
-}
-
-struct Loaded {
-    Tdm_wdxServer server{nullptr};
-    TContentsModel model;
-    explicit Loaded(const std::string& toc) {
-        server.NewItems();
-        server.LoadContents(toc, model);
-    }
-};
 
 std::string Texts(const std::vector<TContentNode*>& nodes) {
     std::string out;
@@ -34,11 +22,11 @@ std::string Texts(const std::vector<TContentNode*>& nodes) {
 
 TEST(ContentsModel, TreeOrderStepsBothWaysAndFindsTheFirstPage) {
     // Folders (id -1) before the first page, which lies two levels down.
-    const std::string toc = "<ul>\n" + Entry("A", -1) + "<ul>\n" + Entry("A1", -1) + "<ul>\n" +
-                            Entry("A1a", 2) + Entry("A1b", 3) + "</ul>\n" + Entry("A2", 4) + "</ul>\n" +
-                            Entry("B", 5) + "<ul>\n" + Entry("B1", 6) + "<ul>\n" + Entry("B1a", 7) +
-                            "</ul>\n</ul>\n" + Entry("C", 8) + "</ul>\nend\n";
-    Loaded l(toc);
+    const std::string toc = "<ul>\n" + TocEntry("A", -1) + "<ul>\n" + TocEntry("A1", -1) + "<ul>\n" +
+                            TocEntry("A1a", 2) + TocEntry("A1b", 3) + "</ul>\n" + TocEntry("A2", 4) +
+                            "</ul>\n" + TocEntry("B", 5) + "<ul>\n" + TocEntry("B1", 6) + "<ul>\n" +
+                            TocEntry("B1a", 7) + "</ul>\n</ul>\n" + TocEntry("C", 8) + "</ul>\nend\n";
+    LoadedContents l(toc);
     const std::vector<TContentNode*> order = l.model.NodesInOrder();
     ASSERT_EQ(Texts(order), "A A1 A1a A1b A2 B B1 B1a C");
     std::vector<TContentNode*> forward, backward;
@@ -53,8 +41,9 @@ TEST(ContentsModel, TreeOrderStepsBothWaysAndFindsTheFirstPage) {
     for (const TContentNode* n : order)
         EXPECT_EQ(l.model.ChildrenOf(n->Parent)[n->Row].get(), n) << n->Text;
 
-    EXPECT_EQ(Loaded("<ul>\n" + Entry("F", -1) + "</ul>\nend\n").model.FirstNodeWithItem(), nullptr);
-    EXPECT_EQ(Loaded("").model.FirstNodeWithItem(), nullptr);
+    EXPECT_EQ(LoadedContents("<ul>\n" + TocEntry("F", -1) + "</ul>\nend\n").model.FirstNodeWithItem(),
+              nullptr);
+    EXPECT_EQ(LoadedContents("").model.FirstNodeWithItem(), nullptr);
 }
 
 // The binary search gives what the walk over the sorted index gives: the first line whose lower-cased
@@ -86,10 +75,10 @@ TEST(ContentsModel, IndexPrefixMatchEqualsTheWalk) {
         for (int p = 0; p < parts; ++p)
             title += pieces[random() % pieces.size()];
         titles.push_back(title);
-        toc += Entry(title, 2 + i);
+        toc += TocEntry(title, 2 + i);
     }
     toc += "</ul>\nend\n";
-    Loaded l(toc);
+    LoadedContents l(toc);
     ASSERT_EQ(l.model.Index.size(), titles.size());
 
     std::vector<std::string> lowered;

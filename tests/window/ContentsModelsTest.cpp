@@ -3,30 +3,27 @@
 #include "window/ContentsModels.h"
 #include "book/ContentServer.h"
 #include "common/AnsiCodec.h"
+#include "support/LoadedContents.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 using namespace wdx;
+using namespace wdx::test;
 
 namespace {
-
-std::string Entry(const std::string& title, int record) {
-    return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + std::to_string(record) +
-           "\">\n<param name=\"local\" value=\"p" + std::to_string(record) + ".htm\">\n";
-}
 
 // A chain `levels` deep with a sibling here and there (the chain goes on below it), then a second root.
 std::string DeepToc(int levels) {
     std::string toc;
     int record = 2;
     for (int i = 0; i < levels; ++i) {
-        toc += "<ul>\n" + Entry("L" + std::to_string(i), record++);
-        if (i % 37 == 5) toc += Entry("S" + std::to_string(i), record++);
+        toc += "<ul>\n" + TocEntry("L" + std::to_string(i), record++);
+        if (i % 37 == 5) toc += TocEntry("S" + std::to_string(i), record++);
     }
     for (int i = 0; i < levels; ++i)
         toc += "</ul>\n";
-    return toc + Entry("Root2", record) + "end\n";
+    return toc + TocEntry("Root2", record) + "end\n";
 }
 
 // The rows of a model in pre-order, each with the level it is shown at.
@@ -39,29 +36,20 @@ void Walk(const QAbstractItemModel& model, const QModelIndex& parent, int level,
     }
 }
 
-struct Loaded {
-    Tdm_wdxServer server{nullptr};
-    TContentsModel contents;
-    explicit Loaded(const std::string& toc) {
-        server.NewItems();
-        server.LoadContents(toc, contents);
-    }
-};
-
 } // namespace
 
 TEST(ContentsTreeModel, ShowsTheTreeInOrderAndFlattensBelowTheShownLevels) {
     const int deepest = TContentsTreeModel::kShownLevels;
     for (int levels : {3, deepest - 1, deepest, deepest + 1, deepest + 60}) {
         SCOPED_TRACE(levels);
-        Loaded l(DeepToc(levels));
+        LoadedContents l(DeepToc(levels));
         TContentsTreeModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-        model.SetContents(&l.contents);
+        model.SetContents(&l.model);
 
         std::vector<std::pair<const TContentNode*, int>> shown;
         Walk(model, {}, 0, shown);
-        const std::vector<TContentNode*> order = l.contents.NodesInOrder();
+        const std::vector<TContentNode*> order = l.model.NodesInOrder();
         ASSERT_EQ(shown.size(), order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             const TContentNode* node = order[i];
@@ -84,27 +72,28 @@ TEST(ContentsTreeModel, ShowsTheTreeInOrderAndFlattensBelowTheShownLevels) {
 }
 
 TEST(ContentLinesModel, ShowsLinesInPlaceOrItsOwn) {
-    Loaded l("<ul>\n" + Entry("b", 2) + Entry("A", 3) + Entry(Utf8ToGbk("中文"), 4) + "</ul>\nend\n");
+    LoadedContents l("<ul>\n" + TocEntry("b", 2) + TocEntry("A", 3) + TocEntry(Utf8ToGbk("中文"), 4) +
+                     "</ul>\nend\n");
     TContentLinesModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(model.rowCount(), 0);
-    model.SetLines(&l.contents.Index);
+    model.SetLines(&l.model.Index);
     ASSERT_EQ(model.rowCount(), 3);
-    EXPECT_EQ(model.LineAt(0), &l.contents.Index[0]); // read where the server keeps it, not copied
+    EXPECT_EQ(model.LineAt(0), &l.model.Index[0]); // read where the server keeps it, not copied
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row) {
         texts << model.index(row).data().toString();
-        EXPECT_EQ(ItemOfRow(model.index(row)), l.contents.Index[row].Item);
+        EXPECT_EQ(ItemOfRow(model.index(row)), l.model.Index[row].Item);
     }
     EXPECT_EQ(texts, (QStringList{"A", "b", "中文"}));
     EXPECT_EQ(model.LineAt(3), nullptr);
     EXPECT_EQ(model.LineAt(-1), nullptr);
 
     // Lines of its own, as a result list keeps them: the shown lines are dropped first.
-    model.Append({Utf8ToGbk("结果"), l.contents.Index[2].Item});
+    model.Append({Utf8ToGbk("结果"), l.model.Index[2].Item});
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0).data().toString(), "结果");
-    EXPECT_EQ(ItemOfRow(model.index(0)), l.contents.Index[2].Item);
+    EXPECT_EQ(ItemOfRow(model.index(0)), l.model.Index[2].Item);
     model.Clear();
     EXPECT_EQ(model.rowCount(), 0);
 }
