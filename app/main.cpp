@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     // Nothing may open the engine's remote debugging: it would hand protected pages to other programs.
     wdx::DisableRemoteDebugging(argc, argv);
+    wdx::AddEngineSafetySwitches();
     wdx::RegisterWdxUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     wdx::TReaderApplication app(argc, argv);

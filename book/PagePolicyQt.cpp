@@ -21,28 +21,57 @@ bool IsWebScheme(const QString& scheme) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+bool IsBookScheme(const QUrl& url) {
+    return url.scheme().compare(kBookScheme, Qt::CaseInsensitive) == 0;
+}
+
 class TPagePolicyInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const bool topLevel = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
-        if (AllowsRequest(info.initiator(), info.requestUrl(), topLevel)) return;
-        DebugLog("PagePolicy.Refused",
-                 (info.initiator().toString() + QStringLiteral(" -> ") + info.requestUrl().toString())
-                     .toStdString());
+        TRequestFacts request;
+        request.Initiator = info.initiator();
+        request.FirstParty = info.firstPartyUrl();
+        request.Target = info.requestUrl();
+        request.TopLevelNavigation = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+        const auto type = info.navigationType();
+        request.ReaderNavigation = type == QWebEngineUrlRequestInfo::NavigationTypeTyped ||
+                                   type == QWebEngineUrlRequestInfo::NavigationTypeBackForward ||
+                                   type == QWebEngineUrlRequestInfo::NavigationTypeReload;
+        if (AllowsRequest(request)) return;
+        DebugLog("PagePolicy.Refused", (request.Initiator.toString() + QStringLiteral(" (") +
+                                        request.FirstParty.toString() + QStringLiteral(") -> ") +
+                                        request.Target.toString().left(200))
+                                           .toStdString());
         info.block(true);
     }
 };
 
 } // namespace
 
-bool AllowsRequest(const QUrl& initiator, const QUrl& target, bool topLevelNavigation) {
-    const QString from = initiator.scheme().toLower();
-    const QString to = target.scheme().toLower();
-    if (from == kBookScheme)
-        return to == kBookScheme || IsSelfContained(to) || (topLevelNavigation && IsWebScheme(to));
-    if (to == kBookScheme) return initiator.isEmpty();
-    return true;
+bool IsBookContext(const TRequestFacts& request) {
+    if (IsBookScheme(request.Initiator)) return true;
+    // A top-level navigation's first party is its own target: it tells nothing of who asked.
+    if (request.TopLevelNavigation) return false;
+    return IsBookScheme(request.FirstParty) || request.FirstParty == QUrl(QStringLiteral("about:blank"));
+}
+
+bool AllowsRequest(const TRequestFacts& request) {
+    const QString to = request.Target.scheme().toLower();
+    // The reader's own navigation of a tab (typed, back, forward, reload) carries no initiator.
+    if (request.TopLevelNavigation && request.ReaderNavigation && request.Initiator.isEmpty()) return true;
+    if (to == kBookScheme) {
+        // Book pages, and frames without an origin of their own inside book pages (they hold nothing they
+        // could send out); never a web page, a frame of one, or a frame without origin navigating the top.
+        return IsBookScheme(request.Initiator) ||
+               (!request.TopLevelNavigation && request.Initiator.isEmpty() && IsBookScheme(request.FirstParty));
+    }
+    if (!IsBookContext(request)) return true;
+    return IsSelfContained(to) || (request.TopLevelNavigation && IsWebScheme(to));
+}
+
+bool AllowsBookReply(const QUrl& initiator) {
+    return initiator.isEmpty() || IsBookScheme(initiator);
 }
 
 void InstallPagePolicy(QWebEngineProfile* profile) {

@@ -27,20 +27,41 @@ namespace wdx {
 enum class TNavigationSource {
     Program,   // the reader navigates (Navigate, back, forward, reload)
     UserClick, // a link the user clicked, seen by the reader's own script on a trusted click
-    Page,      // anything a page started: scripts, redirects, frames, meta refresh, ordinary link clicks
+    PageAfterUserInput, // the page's first navigation after the user's click or activating key in it
+    Page, // anything else a page started: scripts, redirects, frames, meta refresh
 };
 
 // Rules 3 and 4.
 inline bool AllowsReaderCommand(TNavigationSource source) {
-    return source != TNavigationSource::Page;
+    return source == TNavigationSource::Program || source == TNavigationSource::UserClick;
 }
 inline bool AllowsExternalProgram(TNavigationSource source) {
+    return source == TNavigationSource::Program || source == TNavigationSource::UserClick;
+}
+// Rule 5.
+inline bool AllowsUserAction(TNavigationSource source) {
     return source != TNavigationSource::Page;
 }
 
-// Rules 1 and 2 for one request: `initiator` is the origin of the page that started it (empty for the
-// reader's own navigations), `topLevelNavigation` is true for a navigation of a main frame.
-bool AllowsRequest(const QUrl& initiator, const QUrl& target, bool topLevelNavigation);
+// What the engine tells of one request.
+struct TRequestFacts {
+    QUrl Initiator;  // origin of the document that started it; empty for the reader and for frames and
+                     // workers without an origin of their own (data:, sandboxed, srcdoc)
+    QUrl FirstParty; // the top document of the frame or worker it belongs to, through any chain of frames
+    QUrl Target;
+    bool TopLevelNavigation = false; // a navigation of a main frame
+    bool ReaderNavigation = false;   // typed, back, forward or reload: the reader's own kinds
+};
+
+// True when the request belongs to a book page or to a page the reader wrote itself (the home and
+// properties pages: written documents keep the address "about:blank"), whatever frame or worker made it.
+bool IsBookContext(const TRequestFacts& request);
+
+// Rules 1 and 2 for one request.
+bool AllowsRequest(const TRequestFacts& request);
+
+// Rule 2 as the book scheme's handler can tell it (it sees only the initiator): no page of another scheme.
+bool AllowsBookReply(const QUrl& initiator);
 
 // Applies rules 1 and 2 to every request of the profile's pages (the default profile when none is given).
 void InstallPagePolicy(QWebEngineProfile* profile = nullptr);

@@ -83,7 +83,7 @@ void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
 }
 
 void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    if (!AllowsRequest(job->initiator(), job->requestUrl(), false)) {
+    if (!AllowsBookReply(job->initiator())) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

@@ -56,6 +56,25 @@ std::string FlagsWithoutRemoteDebugging(const std::string& flags) {
     return out;
 }
 
+std::string FlagsWithSafetySwitches(const std::string& flags) {
+    static const char* const kSwitches[] = {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp"};
+    std::istringstream in(flags);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    std::string out = flags;
+    for (const char* wanted : kSwitches) {
+        // Added last even when the flags name another value: the engine takes the last one.
+        if (words.empty() || words.back() != wanted) out += (out.empty() ? "" : " ") + std::string(wanted);
+    }
+    return out;
+}
+
+void AddEngineSafetySwitches() {
+    const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", FlagsWithSafetySwitches(flags ? flags : "").c_str(), 1);
+}
+
 void DisableRemoteDebugging(int& argc, char** argv) {
     unsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     if (const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {

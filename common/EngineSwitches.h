@@ -18,6 +18,13 @@ std::vector<std::string> WithoutRemoteDebugging(const std::vector<std::string>& 
 // those switches.
 std::string FlagsWithoutRemoteDebugging(const std::string& flags);
 
+// The engine's flags string with the switches the reader always wants added: no WebRTC traffic over UDP
+// (STUN, host candidates), which would leave around the request policy to any host and port.
+std::string FlagsWithSafetySwitches(const std::string& flags);
+
+// Adds those switches to the engine's flags variable. Call before the application object is created.
+void AddEngineSafetySwitches();
+
 // Clears the environment's requests (the engine's debugging variable, its flags) and removes the switches
 // from argv in place, updating argc. Call before the application object is created.
 void DisableRemoteDebugging(int& argc, char** argv);

@@ -190,4 +190,31 @@ std::string TextToHtml(std::string_view text) {
     return ReplaceAll(html, " ", "&nbsp;");
 }
 
+std::string HtmlEscape(std::string_view text) {
+    std::string html;
+    html.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '"':
+            html += "&quot;";
+            break;
+        case '\'':
+            html += "&#39;";
+            break;
+        default:
+            html += c;
+        }
+    }
+    return html;
+}
+
 } // namespace wdx

@@ -22,5 +22,8 @@ std::string FileNameWithoutExt(std::string_view path);
 std::string TruncateText(std::string_view text, int count, std::string_view suffix);
 // "<" ">" escaped, CR LF to "<p>", blanks to "&nbsp;".
 std::string TextToHtml(std::string_view text);
+// The text as HTML text or attribute value: "&" "<" ">" '"' "'" escaped, every other byte kept (none of the
+// five is ever a GBK trail byte, so a GBK text stays whole).
+std::string HtmlEscape(std::string_view text);
 
 } // namespace wdx

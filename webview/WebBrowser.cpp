@@ -3,8 +3,12 @@
 #include "common/DebugLog.h"
 #include "common/DesktopOpener.h"
 #include "webview/GbkText.h"
+#include "webview/WebDocument.h"
+
+#include <csignal>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QEventLoop>
@@ -123,8 +127,36 @@ const char kGuardScript[] = R"JS(
 })(%1, %2);
 )JS";
 
+// Runs in the page's own world of every frame before its scripts: a page gets no peer connections. Their
+// traffic would go around the request policy to any host and port; the engine's switch keeps UDP away
+// and this the rest (relays over TCP), wherever the engine runs the reader's scripts.
+const char kNoPeerConnectionScript[] = R"JS(
+(function () {
+  var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCSessionDescription',
+               'RTCIceCandidate', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport',
+               'RTCIceTransport', 'RTCSctpTransport', 'RTCCertificate', 'RTCDTMFSender', 'RTCStatsReport',
+               'RTCError', 'RTCEncodedAudioFrame', 'RTCEncodedVideoFrame'];
+  for (var i = 0; i < names.length; ++i) {
+    try { delete window[names[i]]; } catch (e) {}
+  }
+})();
+)JS";
+const QString kNoPeerConnectionScriptName = QStringLiteral("wdx-no-peer-connection");
+
 // How long after the user's click or key press its link's navigation may arrive.
 constexpr qint64 kUserGestureMs = 2000;
+
+// The link of the page shown for a lost renderer; only the user's click on it reaches the browser.
+const QString kReloadLink = QStringLiteral("wdx-reload:");
+
+// The page shown in place of one whose renderer ended.
+QString PageGoneHtml(bool hung) {
+    const QString what = hung ? QStringLiteral("此页长时间没有响应，已被停止。")
+                              : QStringLiteral("显示此页的进程意外结束（可能是内存不足）。");
+    return QStringLiteral("<html><head><title>此页已停止</title></head><body style=\"margin:24px;font-size:14px\">"
+                          "<p>%1</p><p><a href=\"%2\">重新载入</a></p></body></html>")
+        .arg(what, kReloadLink);
+}
 
 QString JsString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
@@ -195,6 +227,9 @@ TWebPage::TWebPage(QWebEngineProfile* profile, TWebBrowser& browser)
     : QWebEnginePage(profile, &browser), browser_(browser) {
     // The engine asks before every unknown scheme; acceptNavigationRequest decides.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    // New windows only on the user's click (the engine's own rule of one window per click), never from a
+    // script by itself.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
 }
 
 void TWebPage::triggerAction(WebAction action, bool checked) {
@@ -225,17 +260,18 @@ QWebEnginePage* TWebPage::createWindow(WebWindowType type) {
     return target ? target->page_ : nullptr;
 }
 
-void TWebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
-    if (!browser_.Silent()) QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+void TWebPage::javaScriptAlert(const QUrl&, const QString& msg) {
+    browser_.PageDialog(TPageDialogKind::Alert, msg, {});
 }
 
-bool TWebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
-    return !browser_.Silent() && QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+bool TWebPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    return browser_.PageDialog(TPageDialogKind::Confirm, msg, {}).accepted;
 }
 
-bool TWebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
-                                QString* result) {
-    return !browser_.Silent() && QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+bool TWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) {
+    const TPageDialogAnswer answer = browser_.PageDialog(TPageDialogKind::Prompt, msg, defaultValue);
+    if (answer.accepted && result) *result = answer.value;
+    return answer.accepted;
 }
 
 void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
@@ -282,15 +318,104 @@ TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngi
     });
     // window.print() of a page is the document's print command.
     connect(this, &QWebEngineView::printRequested, this, [this, alive] {
-        if (alive.expired()) return;
-        if (const int command = FilterCommand(docPrint)) ExecDocumentCommand(command);
+        if (!alive.expired()) OnPrintRequested();
     });
+    connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+            [this, alive](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (alive.expired() || status == QWebEnginePage::NormalTerminationStatus) return;
+                // Not from inside the engine's own report: the page loads anew.
+                QTimer::singleShot(0, this, [this, alive] {
+                    if (!alive.expired()) OnRenderProcessGone(std::exchange(killedForHang_, false));
+                });
+            });
 }
 
 TWebBrowser::~TWebBrowser() {
     *alive_ = false;
     alive_.reset();
     if (host_) host_->HostedBrowserDestroyed();
+}
+
+bool TWebBrowser::TakeUserGesture() {
+    if (!userGesture_.isValid() || userGesture_.elapsed() > kUserGestureMs) return false;
+    userGesture_.invalidate(); // one click, one action
+    return true;
+}
+
+TPageDialogAnswer TWebBrowser::PageDialog(TPageDialogKind kind, const QString& text, const QString& defaultValue) {
+    if (Silent() || !dialogs_.Begin()) return {};
+    std::weak_ptr<bool> alive = alive_;
+    // The window is the parent: the box outlives a tab closed meanwhile.
+    const TPageDialogAnswer answer = ShowPageDialog(window(), kind, text, defaultValue, dialogs_.OfferStop());
+    if (!alive.expired()) dialogs_.End(answer.stopDialogs);
+    return answer;
+}
+
+void TWebBrowser::OnPrintRequested() {
+    // A script's print is the user's only right after the user's click or key in the page: a page printing in
+    // a loop stacks no dialogs (nor refusals of a book that may not be printed).
+    if (!TakeUserGesture() || !dialogs_.Begin()) {
+        DebugLog("TWebBrowser.Print", "refused: not on the user's input");
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    if (const int command = FilterCommand(docPrint)) ExecDocumentCommand(command);
+    if (!alive.expired()) dialogs_.End(false);
+}
+
+void TWebBrowser::OnRenderProcessGone(bool hung) {
+    if (!hung) lostUrl_ = page_->url();
+    DebugLog("TWebBrowser.RendererGone", ToGbk((hung ? QStringLiteral("hung: ") : QStringLiteral("ended: ")) +
+                                                lostUrl_.toString()));
+    requested_ = false;
+    loading_ = false;
+    if (hangWatch_) hangWatch_->stop();
+    // The message is written into a blank page, as the reader's other pages are.
+    std::weak_ptr<bool> alive = alive_;
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(page_, &QWebEnginePage::loadFinished, this, [this, alive, once, hung](bool) {
+        disconnect(*once);
+        if (!alive.expired() && page_->url() == QUrl(QStringLiteral("about:blank")))
+            PreviewWebDesignHTML(*this, ToGbk(PageGoneHtml(hung)));
+    });
+    StartLoad(QUrl(QStringLiteral("about:blank")), 0);
+}
+
+void TWebBrowser::ReloadLostPage() {
+    // Asked from inside a navigation request: load once the engine has its answer.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+        if (!alive.expired() && !lostUrl_.isEmpty()) StartLoad(lostUrl_, navNoReadFromCache);
+    });
+}
+
+void TWebBrowser::StartHangWatch() {
+    if (!hangWatch_) {
+        hangWatch_ = new QTimer(this);
+        hangWatch_->setSingleShot(true);
+        connect(hangWatch_, &QTimer::timeout, this, [this] { CheckHang(); });
+    }
+    hangWatch_->start(hangCheckMs_);
+}
+
+void TWebBrowser::CheckHang() {
+    if (!Busy()) return;
+    // A slow page still answers a script; a renderer caught in a script of its own does not.
+    const quint64 probe = ++hangProbe_;
+    auto answered = std::make_shared<bool>(false);
+    page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                         Guarded([answered](const QVariant&) { *answered = true; }));
+    std::weak_ptr<bool> alive = alive_;
+    const QUrl wanted = requested_ ? requestedUrl_ : page_->url();
+    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, answered, wanted] {
+        if (alive.expired() || *answered || probe != hangProbe_ || !Busy()) return;
+        const qint64 pid = page_->renderProcessPid();
+        if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+        lostUrl_ = wanted;
+        killedForHang_ = true;
+        // The engine has no call to stop a renderer; it reports the end like any other loss.
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    });
 }
 
 std::function<void(const QVariant&)> TWebBrowser::Guarded(std::function<void(const QVariant&)> fn) {
@@ -307,6 +432,10 @@ QString TWebBrowser::LinkHookScript() const {
 void TWebBrowser::InstallScripts() {
     page_->scripts().insert(
         ProgramScript(kLinkScriptName, LinkHookScript(), QWebEngineScript::DocumentCreation, true));
+    QWebEngineScript noPeers = ProgramScript(kNoPeerConnectionScriptName, QString::fromLatin1(kNoPeerConnectionScript),
+                                             QWebEngineScript::DocumentCreation, true);
+    noPeers.setWorldId(QWebEngineScript::MainWorld);
+    page_->scripts().insert(noPeers);
 }
 
 // --- navigation ------------------------------------------------------------------------------------------
@@ -332,7 +461,7 @@ void TWebBrowser::OpenExternally(const QString& address, TNavigationSource sourc
 bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
                                       bool isMainFrame) {
     std::weak_ptr<bool> alive = alive_;
-    const bool accepted = DecideNavigation(url, type);
+    const bool accepted = DecideNavigation(url, type, isMainFrame);
     // A refused navigation of the page itself ends the wait for it; a clicked link of the reader's
     // schemes never was a load.
     if (!accepted && isMainFrame && !alive.expired()) {
@@ -347,19 +476,21 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
     return accepted;
 }
 
-bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type) {
+bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
     std::weak_ptr<bool> alive = alive_;
     if (url.scheme() == kLinkScheme) {
         const QString path = url.path(QUrl::FullyEncoded);
         const qsizetype colon = path.indexOf(QLatin1Char(':'));
         // Only the program's own script knows the token, and it acts only on the user's input.
-        if (colon < 0 || path.left(colon) != linkToken_ || !userGesture_.isValid() ||
-            userGesture_.elapsed() > kUserGestureMs) {
+        if (colon < 0 || path.left(colon) != linkToken_ || !TakeUserGesture()) {
             DebugLog("TWebBrowser.LinkRefused", ToGbk(url.toString()));
             return false;
         }
-        userGesture_.invalidate(); // one click, one link
         const QString text = QUrl::fromPercentEncoding(path.mid(colon + 1).toLatin1());
+        if (text == kReloadLink) {
+            ReloadLostPage();
+            return false;
+        }
         if (FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) && !alive.expired())
             OpenExternally(text, TNavigationSource::UserClick);
         return false;
@@ -379,7 +510,11 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
     const bool ours = type == QWebEnginePage::NavigationTypeTyped ||
                       type == QWebEnginePage::NavigationTypeBackForward ||
                       type == QWebEnginePage::NavigationTypeReload;
-    const TNavigationSource source = ours ? TNavigationSource::Program : TNavigationSource::Page;
+    // A page's first top-level navigation right after the user's click or key in it is taken as the user's
+    // (a link clicked); it may start a save, never a reader command or a program.
+    const TNavigationSource source = ours                                  ? TNavigationSource::Program
+                                     : isMainFrame && TakeUserGesture() ? TNavigationSource::PageAfterUserInput
+                                                                         : TNavigationSource::Page;
     if (!FireBeforeNavigate(ToGbk(url.toString()), source) || alive.expired()) return false;
     // The engine would hand other schemes to the desktop; the user's clicks on them come through the
     // program's link script instead.
@@ -389,6 +524,7 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
 void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
     requested_ = true;
     requestedUrl_ = url;
+    StartHangWatch();
     if ((flags & navNoReadFromCache) && url == page_->url()) {
         page_->TriggerUnfiltered(QWebEnginePage::ReloadAndBypassCache);
         return;
@@ -464,6 +600,7 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
         requested_ = false;
         loading_ = true;
         loadingUrl_ = url;
+        dialogs_.Reset(); // another document: its dialogs are welcome again
         return;
     }
     if (!finished && !stopped) return;

@@ -14,6 +14,7 @@
 // click. Links to such schemes that the event does not cancel (mailto: and the like) go to the desktop's
 // handler; a page's own navigations to them are refused (see book/PagePolicyQt.h).
 #include "webview/Browser.h"
+#include "webview/PageDialogs.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -26,6 +27,7 @@ class QMessageBox;
 class QPrinter;
 class QWebEngineProfile;
 class QDialog;
+class QTimer;
 
 namespace wdx {
 
@@ -111,6 +113,13 @@ public:
 
     TNavigationSource NavigationSource() const override { return navigationSource_; }
 
+    // The page's renderer ended (crashed, ran out of memory, or was ended because it hung): the browser
+    // shows a short page saying so, whose "重新载入" loads `LostUrl` again.
+    QUrl LostUrl() const { return lostUrl_; }
+    // Seconds a navigation may go without its end before the page is asked whether it still answers; the
+    // tests shorten it.
+    void SetHangCheckMs(int ms) { hangCheckMs_ = ms; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
@@ -121,7 +130,7 @@ private:
 
     // Navigation requests from the page; false cancels.
     bool OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
+    bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     bool FireBeforeNavigate(const std::string& address, TNavigationSource source);
     void OpenExternally(const QString& address, TNavigationSource source);
     QString LinkHookScript() const;
@@ -142,6 +151,14 @@ private:
     QPrinter& Printer();
     // Keeps callbacks from reaching a browser that is being destroyed.
     std::function<void(const QVariant&)> Guarded(std::function<void(const QVariant&)> fn);
+    // True (once) when the user clicked or pressed an activating key in the page a moment ago.
+    bool TakeUserGesture();
+    TPageDialogAnswer PageDialog(TPageDialogKind kind, const QString& text, const QString& defaultValue);
+    void OnPrintRequested();
+    void OnRenderProcessGone(bool hung);
+    void StartHangWatch();
+    void CheckHang();
+    void ReloadLostPage();
 
     TWebPage* page_ = nullptr; // owned as a child QObject
     TBrowserHost* host_ = nullptr;
@@ -165,6 +182,12 @@ private:
     QPointer<QMessageBox> scriptErrorBox_;
     QPointer<QDialog> findDialog_;
     QPointer<QMessageBox> propertiesBox_;
+    TPageDialogGate dialogs_;
+    QUrl lostUrl_;
+    bool killedForHang_ = false;
+    int hangCheckMs_ = 5000;
+    QTimer* hangWatch_ = nullptr; // owned as a child QObject
+    quint64 hangProbe_ = 0; // counts probes, so a late answer to an old one is not taken for a new one
 };
 
 // Schemes the engine loads itself (the rest go to the before-navigate event and then to the desktop).

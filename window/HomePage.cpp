@@ -139,14 +139,18 @@ std::string HomePageHtml(const std::vector<std::string>& addressItems, const THo
     std::string webRows;
     for (auto it = addressItems.rbegin(); it != addressItems.rend(); ++it) {
         const std::string& item = *it;
+        // Items are a book's file name or an address a page chose: markup in them stays text.
+        const std::string html = HtmlEscape(item);
         if (IsBookAddress(item)) {
             const std::string name = PathFileName(item);
-            bookRows += Fill(BookRowTemplate(), {item, item, TruncateText(name, 46, ".."), item, name});
+            bookRows += Fill(BookRowTemplate(),
+                             {html, html, HtmlEscape(TruncateText(name, 46, "..")), html, HtmlEscape(name)});
         } else if (item != "about:blank") {
-            webRows += Fill(WebRowTemplate(), {item, item, TruncateText(item, 42, "..")});
+            webRows += Fill(WebRowTemplate(), {html, html, HtmlEscape(TruncateText(item, 42, ".."))});
         }
     }
-    return Fill(HomeTemplate(), {links.ResourceUrl, links.HomeUrl, links.MakerName, bookRows, webRows});
+    return Fill(HomeTemplate(), {HtmlEscape(links.ResourceUrl), HtmlEscape(links.HomeUrl),
+                                 HtmlEscape(links.MakerName), bookRows, webRows});
 }
 
 std::string PropertiesPageHtml(const TWDXManage& book) {
@@ -156,11 +160,14 @@ std::string PropertiesPageHtml(const TWDXManage& book) {
     const auto& info = book.VersionInfo;
     char checksum[16];
     std::snprintf(checksum, sizeof checksum, "%08X", static_cast<unsigned>(book.Header.Checksum));
+    // The file name and every field are the book's (or its sender's) choice: markup in them stays text.
+    const std::string htmlName = HtmlEscape(name);
     return Fill(PropertiesTemplate(),
-                {name, ColorToHtml(0xFFFFFFu), name, path, ShortStr(info.Title),
+                {htmlName, ColorToHtml(0xFFFFFFu), htmlName, HtmlEscape(path), HtmlEscape(ShortStr(info.Title)),
                  std::to_string(info.Version), checksum, DosDateTimeText(info.CreateTime),
-                 ShortStr(info.Author), ShortStr(info.Maker), BoolText(book.Header.CanModify),
-                 BoolText(book.Header.CanPrint), BoolText(book.Header.CanCopy), ShortStr(info.Remark)});
+                 HtmlEscape(ShortStr(info.Author)), HtmlEscape(ShortStr(info.Maker)),
+                 BoolText(book.Header.CanModify), BoolText(book.Header.CanPrint), BoolText(book.Header.CanCopy),
+                 HtmlEscape(ShortStr(info.Remark))});
 }
 
 } // namespace wdx

@@ -1,7 +1,7 @@
 #pragma once
 // The two pages the reader writes itself: the home page built from the address list and the
-// properties page of the open book. Both are whole HTML texts in GBK; values are inserted as they
-// are (no escaping), since the pages are written straight into a browser's document.
+// properties page of the open book. Both are whole HTML texts in GBK; every inserted value is escaped for
+// HTML, since file names, addresses and a book's fields may carry markup.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -104,7 +104,8 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
         cancel = true;
         return;
     }
-    if (StartsWith(address, Tdm_wdxServer::kBaseURL) && SaveArchiveRecord(address)) {
+    if (StartsWith(address, Tdm_wdxServer::kBaseURL) &&
+        SaveArchiveRecord(address, AllowsUserAction(sender.NavigationSource()))) {
         cancel = true;
         return;
     }
@@ -167,7 +168,7 @@ TWebBrowser* Tfm_WDXReader3::NewBrowserTab() {
 void Tfm_WDXReader3::pgc_MainChange() {
     if (!UpdateActiveBrowser()) return;
     FActiveBrowser->Widget()->setFocus();
-    cbb_url->setEditText(FromGbk(FActiveBrowser->LocationURL()));
+    ShowAddressText(FromGbk(FActiveBrowser->LocationURL()));
     const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
     FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
     UpdateCaption(ToGbk(FMainHint));
@@ -222,7 +223,7 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
     if (!tab) return;
     try {
         lbledt_bookmark->setProperty("Hint", FromGbk(address));
-        if (pgc_Main->currentWidget() == tab) cbb_url->setEditText(FromGbk(address));
+        if (pgc_Main->currentWidget() == tab) ShowAddressText(FromGbk(address));
         if (sender.HasDocument()) {
             const std::string own = sender.Title();
             const std::string title = own.empty() ? UrlLastSegment(address) : own;
@@ -280,7 +281,7 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
     pgc_Main->setTabText(index, FromGbk(TruncateText(title, 16, "..")));
     if (!active) return;
     FMainHint = FromGbk(title);
-    if (StartsWith(title, "http://")) cbb_url->setEditText(FromGbk(title));
+    if (StartsWith(title, "http://")) ShowAddressText(FromGbk(title));
     UpdateCaption(title);
 }
 
@@ -303,6 +304,13 @@ void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
     } else {
         setWindowTitle(QString("%1 - WDXReader3").arg(FromGbk(text)));
     }
+}
+
+void Tfm_WDXReader3::ShowAddressText(const QString& text) {
+    // A page that finishes loading must not replace what the user is typing (the two would merge).
+    const QLineEdit* edit = cbb_url->lineEdit();
+    if (edit && edit->hasFocus() && edit->isModified()) return;
+    cbb_url->setEditText(text);
 }
 
 std::vector<std::string> Tfm_WDXReader3::AddressItems() const {

@@ -2,6 +2,7 @@
 // "更多资源", and the hand-over from the news worker.
 #include "window/WDXReader3.h"
 
+#include "common/DebugLog.h"
 #include "common/ServerAddress.h"
 #include "online/NewsDocument.h"
 #include "webview/BrowserHost.h"
@@ -139,6 +140,11 @@ const TRecommendation* Tfm_WDXReader3::RecommendationOf(const QTreeWidgetItem* i
 void Tfm_WDXReader3::tv_EbooksClick() {
     const TRecommendation* record = RecommendationOf(tv_Ebooks->currentItem());
     if (!record || !UpdateActiveBrowser() || record->Link.empty()) return;
+    // The links come from the news server: only web pages, never the reader's commands, scripts or files.
+    if (!IsWebAddress(record->Link)) {
+        DebugLog("Tfm_WDXReader3.tv_EbooksClick", "not a web address: " + record->Link);
+        return;
+    }
     FActiveBrowser->Navigate(record->Link);
 }
 

@@ -209,7 +209,7 @@ void Tfm_WDXReader3::NavigateEntry(const std::string& address, TContentItem*) {
     FActiveBrowser->Navigate(address, navNoReadFromCache | navNoWriteToCache);
 }
 
-bool Tfm_WDXReader3::SaveArchiveRecord(const std::string& address) {
+bool Tfm_WDXReader3::SaveArchiveRecord(const std::string& address, bool save) {
     static const char* const kArchives[] = {".rar", ".zip", ".7z",  ".gzip", ".jar",
                                             ".iso", ".ico", ".tar", ".arj",  ".cab"};
     const std::string ext = FileExt(address);
@@ -218,6 +218,10 @@ bool Tfm_WDXReader3::SaveArchiveRecord(const std::string& address) {
     TContentItem* item =
         dm_wdxServer->FindItem(address.size() > base.size() ? address.substr(base.size()) : "");
     if (!item) return false;
+    if (!save) {
+        DebugLog("Tfm_WDXReader3.SaveArchiveRecord", "refused, not the user's: " + address);
+        return true;
+    }
     if (item->RecordNo == -1 || !dm_wdxServer->Book()) return true;
     try {
         TMemoryStream stream;

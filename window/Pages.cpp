@@ -27,8 +27,12 @@ void Tfm_WDXReader3::WritePage(const std::string& html) {
 
 void Tfm_WDXReader3::ShowHomePage() {
     if (!UpdateActiveBrowser()) return;
-    WritePage(HomePageHtml(AddressItems()));
-    cbb_url->setEditText("about:blank");
+    THomePageLinks links;
+    // The maker's sites as the rest of the window names them (the logo, "更多资源" of the tool bar).
+    links.ResourceUrl = ResourceSiteAddress();
+    links.HomeUrl = HomePageAddress();
+    WritePage(HomePageHtml(AddressItems(), links));
+    ShowAddressText("about:blank");
 }
 
 void Tfm_WDXReader3::act_WDXAttrExecute() {

@@ -77,7 +77,9 @@ public:
     void ShowFirstPage();
     void ExpandContents(bool collapse);
     void SelectContentsNode(TContentItem* item);
-    bool SaveArchiveRecord(const std::string& address);
+    // True when the address names an archive of the book (the navigation is then cancelled); it is offered
+    // for saving only when `save` (the user asked for it, not a page's script).
+    bool SaveArchiveRecord(const std::string& address, bool save = true);
 
     // --- navigation and tabs ---
     TWebBrowser* NewBrowserTab();
@@ -86,6 +88,8 @@ public:
     void ClearAddressList(bool removeRemote);
     void SetStatusText(const std::string& text, int panel);
     void UpdateCaption(const std::string& text);
+    // Sets the address box's text unless the user is typing in it.
+    void ShowAddressText(const QString& text);
     void StepContents(bool forward);
     void ShowCommentPage();
     std::vector<std::string> AddressItems() const;

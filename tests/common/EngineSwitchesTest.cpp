@@ -50,3 +50,13 @@ TEST(EngineSwitches, DisableClearsEnvironmentAndArgv) {
     EXPECT_EQ(argv[2], nullptr);
     unsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
+
+TEST(EngineSwitches, SafetySwitchesComeLastOnce) {
+    const std::string udp = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    EXPECT_EQ(FlagsWithSafetySwitches(""), udp);
+    EXPECT_EQ(FlagsWithSafetySwitches("--disable-gpu"), "--disable-gpu " + udp);
+    EXPECT_EQ(FlagsWithSafetySwitches("--disable-gpu " + udp), "--disable-gpu " + udp);
+    // Another value given first is overridden by ours, which the engine reads last.
+    EXPECT_EQ(FlagsWithSafetySwitches("--force-webrtc-ip-handling-policy=default"),
+              "--force-webrtc-ip-handling-policy=default " + udp);
+}

@@ -165,4 +165,12 @@ TEST(TextToHtml, EscapesInOrder) {
     EXPECT_EQ(wdx::TextToHtml(""), "");
 }
 
+TEST(HtmlEscape, EscapesMarkupAndQuotesAndKeepsGbk) {
+    EXPECT_EQ(wdx::HtmlEscape("x\"><img src=x onerror='f()'>&"),
+              "x&quot;&gt;&lt;img src=x onerror=&#39;f()&#39;&gt;&amp;");
+    // "\xB5\x5C" is one GBK character whose trail byte is a backslash: kept as it is.
+    EXPECT_EQ(wdx::HtmlEscape("\xB5\x5C\xD6\xD0.wdx"), "\xB5\x5C\xD6\xD0.wdx");
+    EXPECT_EQ(wdx::HtmlEscape(""), "");
+}
+
 } // namespace

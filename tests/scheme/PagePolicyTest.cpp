@@ -13,36 +13,68 @@
 using namespace wdx;
 using namespace wdx::test;
 
-TEST(PagePolicy, RequestsByInitiatorAndTarget) {
+TEST(PagePolicy, RequestsByInitiatorFirstPartyAndTarget) {
     struct Case {
         const char* initiator;
+        const char* firstParty;
         const char* target;
         bool topLevel;
+        bool reader; // typed, back, forward, reload
         bool allowed;
     };
+    const char* book = "wdx://reader/index.htm";
     const Case cases[] = {
-        {"wdx://reader", "wdx://reader/img/a.gif", false, true},
-        {"wdx://reader", "wdx://reader/b.htm", true, true},
-        {"wdx://reader", "file:///etc/hosts", false, false},
-        {"wdx://reader", "file:///etc/hosts", true, false},
-        {"wdx://reader", "http://127.0.0.1/x", false, false},
-        {"wdx://reader", "ws://127.0.0.1/x", false, false},
-        {"wdx://reader", "http://127.0.0.1/x", true, true},
-        {"wdx://reader", "https://example.test/", true, true},
-        {"wdx://reader", "ftp://example.test/", true, false},
-        {"wdx://reader", "data:text/plain,x", false, true},
-        {"wdx://reader", "blob:wdx://reader/1234", false, true},
-        {"WDX://reader", "FILE:///etc/hosts", false, false},
-        {"", "wdx://reader/index.htm", true, true},
-        {"http://127.0.0.1:8080", "wdx://reader/index.htm", true, false},
-        {"http://127.0.0.1:8080", "wdx://reader/img/a.gif", false, false},
-        {"null", "wdx://reader/index.htm", true, false},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/a.png", false, true},
-        {"", "http://example.test/", true, true},
+        // A book page itself.
+        {"wdx://reader", book, "wdx://reader/img/a.gif", false, false, true},
+        {"wdx://reader", book, "wdx://reader/b.htm", true, false, true},
+        {"wdx://reader", book, "file:///etc/hosts", false, false, false},
+        {"wdx://reader", book, "file:///etc/hosts", true, false, false},
+        {"wdx://reader", book, "http://127.0.0.1/x", false, false, false},
+        {"wdx://reader", book, "ws://127.0.0.1/x", false, false, false},
+        {"wdx://reader", book, "http://127.0.0.1/x", true, false, true},
+        {"wdx://reader", "https://example.test/", "https://example.test/", true, false, true},
+        {"wdx://reader", book, "ftp://example.test/", true, false, false},
+        {"wdx://reader", book, "data:text/plain,x", false, false, true},
+        {"wdx://reader", book, "blob:wdx://reader/1234", false, false, true},
+        {"WDX://reader", book, "FILE:///etc/hosts", false, false, false},
+        // Frames and workers without an origin inside a book page (data:, sandboxed, srcdoc, data: worker):
+        // the engine gives no initiator; the first party is the book page.
+        {"", book, "http://127.0.0.1/x", false, false, false},
+        {"", book, "https://example.test/pic.png", false, false, false},
+        {"", book, "file:///etc/hosts", false, false, false},
+        {"", book, "wdx://reader/img/a.gif", false, false, true},
+        // Such a frame navigating the top: no initiator, and the first party is the target itself.
+        {"", "wdx://reader/b.htm", "wdx://reader/b.htm", true, false, false},
+        // The reader's own written pages (home, properties): their documents stay "about:blank".
+        {"", "about:blank", "http://127.0.0.1/x", false, false, false},
+        {"", "about:blank", "wdx://reader/index.htm", false, false, false},
+        {"", "http://example.test/", "http://example.test/", true, false, true},
+        // The reader's own navigations.
+        {"", book, book, true, true, true},
+        {"", "file:///home/u/a.html", "file:///home/u/a.html", true, true, true},
+        {"", "http://example.test/", "http://example.test/", true, true, true},
+        // Web pages and their frames never reach the book.
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "wdx://reader/index.htm", true, false, false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "wdx://reader/img/a.gif", false, false, false},
+        {"", "http://127.0.0.1:8080/", "wdx://reader/index.htm", false, false, false},
+        {"null", "http://127.0.0.1:8080/", "wdx://reader/index.htm", true, false, false},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/a.png", false, false, true},
+        {"", "http://127.0.0.1:8080/", "http://127.0.0.1:9/a.png", false, false, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AllowsRequest(QUrl(c.initiator), QUrl(c.target), c.topLevel), c.allowed)
-            << c.initiator << " -> " << c.target << (c.topLevel ? " (top level)" : "");
+    for (const Case& c : cases) {
+        TRequestFacts r;
+        r.Initiator = QUrl(c.initiator);
+        r.FirstParty = QUrl(c.firstParty);
+        r.Target = QUrl(c.target);
+        r.TopLevelNavigation = c.topLevel;
+        r.ReaderNavigation = c.reader;
+        EXPECT_EQ(AllowsRequest(r), c.allowed)
+            << c.initiator << " (" << c.firstParty << ") -> " << c.target << (c.topLevel ? " top level" : "")
+            << (c.reader ? " reader" : "");
+    }
+    EXPECT_TRUE(AllowsBookReply(QUrl()));
+    EXPECT_TRUE(AllowsBookReply(QUrl("wdx://reader")));
+    EXPECT_FALSE(AllowsBookReply(QUrl("http://127.0.0.1:8080")));
 }
 
 TEST(PagePolicy, WebPageCannotReachTheBook) {

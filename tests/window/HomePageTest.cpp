@@ -1,5 +1,5 @@
 // The generated home page and properties page: exact texts, row placement and order, shortening,
-// raw values, and how the real engine lays the home page out.
+// escaped values, and how the real engine lays the home page out.
 #include "window/HomePage.h"
 
 #include "book/BookWriter.h"
@@ -151,11 +151,24 @@ TEST(HomePageHtmlTest, LongNamesAreShortenedButLinksKeepTheFullPath) {
     EXPECT_NE(webs.find("title=\"" + url + "\""), std::string::npos);
 }
 
-TEST(HomePageHtmlTest, ValuesAreInsertedRaw) {
-    // A "%s" or "%%" inside a value is text, and markup stays markup.
-    const std::string page = HomePageHtml({"http://x.test/?q=%s%%<b>", "/b/<i>%d.wdx"});
-    EXPECT_NE(HistoryTable(page, 1).find(">http://x.test/?q=%s%%<b> </a>"), std::string::npos);
-    EXPECT_NE(HistoryTable(page, 0).find("open://|/b/<i>%d.wdx|"), std::string::npos);
+TEST(HomePageHtmlTest, ValuesAreTextNeverMarkup) {
+    // A "%s" or "%%" inside a value is text, and markup, quotes and "&" are escaped in links and texts alike.
+    const std::string page =
+        HomePageHtml({"http://x.test/?q=%s%%<b>&a=1", "/b/x\"><img src=x onerror='f()'>%d.wdx"});
+    EXPECT_NE(HistoryTable(page, 1).find("HREF=\"open://|http://x.test/?q=%s%%&lt;b&gt;&amp;a=1|\" "
+                                         "title=\"http://x.test/?q=%s%%&lt;b&gt;&amp;a=1\">"
+                                         "http://x.test/?q=%s%%&lt;b&gt;&amp;a=1 </a>"),
+              std::string::npos)
+        << page;
+    const std::string book = "/b/x&quot;&gt;&lt;img src=x onerror=&#39;f()&#39;&gt;%d.wdx";
+    EXPECT_NE(HistoryTable(page, 0).find("HREF=\"open://|" + book + "|\" title=\"" + book + "\">"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(HistoryTable(page, 0).find(Utf8ToGbk("title=\"对[x&quot;&gt;&lt;img src=x onerror=&#39;f()&#39;&gt;"
+                                                   "%d.wdx]文档的评论\">")),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_NE(page.find("</table></body></html>"), std::string::npos);
 }
 
@@ -171,7 +184,7 @@ TEST(HomePageHtmlTest, FileNameIgnoresBackslashTrailBytes) {
     EXPECT_NE(page.find(">" + name + " </a>"), std::string::npos);
 }
 
-TEST(PropertiesPageTest, ExactPageWithRawValues) {
+TEST(PropertiesPageTest, ExactPageWithEscapedValues) {
     TWDXManage book("/home/user/书/<秘>.wdx"); // the file system's name, UTF-8
     SetShortStr(book.VersionInfo.Title, Gbk("<b>粗</b>主题"));
     SetShortStr(book.VersionInfo.Author, Gbk("作者甲"));
@@ -186,16 +199,16 @@ TEST(PropertiesPageTest, ExactPageWithRawValues) {
     book.Header.CanCopy = 0;
 
     const std::string expected = JoinCrLf({
-        "<html><head><title><秘>.wdx 的属性</title></head><body bgcolor=\"#FFFFFF\" >",
+        "<html><head><title>&lt;秘&gt;.wdx 的属性</title></head><body bgcolor=\"#FFFFFF\" >",
         "<table width=\"80%\" align=\"center\" style=\"font-size:14px\">",
-        "<tr><td style=\"color:blue\"><秘>.wdx 的属性</td></tr>",
-        "<tr><td>文档路径：/home/user/书/<秘>.wdx</td></tr>",
-        "<tr><td>文档主题：<b>粗</b>主题</td></tr>",
+        "<tr><td style=\"color:blue\">&lt;秘&gt;.wdx 的属性</td></tr>",
+        "<tr><td>文档路径：/home/user/书/&lt;秘&gt;.wdx</td></tr>",
+        "<tr><td>文档主题：&lt;b&gt;粗&lt;/b&gt;主题</td></tr>",
         "<tr><td>文档版本：20090626</td></tr>",
         "<tr><td>文档校验：00ABCDEF</td></tr>",
         "<tr><td>创建日期：2023-04-05 06:07:08</td></tr>",
         "<tr><td>原版作者：作者甲</td></tr>",
-        "<tr><td>制作作者：maker & co</td></tr>",
+        "<tr><td>制作作者：maker &amp; co</td></tr>",
         "<tr><td>可否修改：False</td></tr>",
         "<tr><td>可否打印：True</td></tr>",
         "<tr><td>可否复制：False</td></tr>",
@@ -228,8 +241,8 @@ TEST(PropertiesPageTest, OpenedBookShowsItsFields) {
     const std::string page = GbkToUtf8(PropertiesPageHtml(book));
     EXPECT_NE(page.find("<title>book.wdx 的属性</title>"), std::string::npos);
     EXPECT_NE(page.find("文档路径：" + path + "</td>"), std::string::npos);
-    EXPECT_NE(page.find("文档主题：标题<script></td>"), std::string::npos);
-    EXPECT_NE(page.find("文档备注：第一行<br>第二行</td>"), std::string::npos);
+    EXPECT_NE(page.find("文档主题：标题&lt;script&gt;</td>"), std::string::npos);
+    EXPECT_NE(page.find("文档备注：第一行&lt;br&gt;第二行</td>"), std::string::npos);
     EXPECT_NE(page.find("创建日期：2024-12-31 23:59:58</td>"), std::string::npos);
     EXPECT_NE(
         page.find(
