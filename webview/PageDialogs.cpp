@@ -44,7 +44,8 @@ TPageDialogAnswer ShowPageDialog(QWidget* parent, TPageDialogKind kind, const QS
     auto* buttons = new QDialogButtonBox(&box);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    if (kind != TPageDialogKind::Alert) buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    if (kind != TPageDialogKind::Alert)
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     layout->addWidget(buttons);

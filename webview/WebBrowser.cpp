@@ -8,8 +8,8 @@
 #include <csignal>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -153,8 +153,9 @@ const QString kReloadLink = QStringLiteral("wdx-reload:");
 QString PageGoneHtml(bool hung) {
     const QString what = hung ? QStringLiteral("此页长时间没有响应，已被停止。")
                               : QStringLiteral("显示此页的进程意外结束（可能是内存不足）。");
-    return QStringLiteral("<html><head><title>此页已停止</title></head><body style=\"margin:24px;font-size:14px\">"
-                          "<p>%1</p><p><a href=\"%2\">重新载入</a></p></body></html>")
+    return QStringLiteral(
+               "<html><head><title>此页已停止</title></head><body style=\"margin:24px;font-size:14px\">"
+               "<p>%1</p><p><a href=\"%2\">重新载入</a></p></body></html>")
         .arg(what, kReloadLink);
 }
 
@@ -268,7 +269,8 @@ bool TWebPage::javaScriptConfirm(const QUrl&, const QString& msg) {
     return browser_.PageDialog(TPageDialogKind::Confirm, msg, {}).accepted;
 }
 
-bool TWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue, QString* result) {
+bool TWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,
+                                QString* result) {
     const TPageDialogAnswer answer = browser_.PageDialog(TPageDialogKind::Prompt, msg, defaultValue);
     if (answer.accepted && result) *result = answer.value;
     return answer.accepted;
@@ -342,7 +344,8 @@ bool TWebBrowser::TakeUserGesture() {
     return true;
 }
 
-TPageDialogAnswer TWebBrowser::PageDialog(TPageDialogKind kind, const QString& text, const QString& defaultValue) {
+TPageDialogAnswer TWebBrowser::PageDialog(TPageDialogKind kind, const QString& text,
+                                          const QString& defaultValue) {
     if (Silent() || !dialogs_.Begin()) return {};
     std::weak_ptr<bool> alive = alive_;
     // The window is the parent: the box outlives a tab closed meanwhile.
@@ -365,8 +368,8 @@ void TWebBrowser::OnPrintRequested() {
 
 void TWebBrowser::OnRenderProcessGone(bool hung) {
     if (!hung) lostUrl_ = page_->url();
-    DebugLog("TWebBrowser.RendererGone", ToGbk((hung ? QStringLiteral("hung: ") : QStringLiteral("ended: ")) +
-                                                lostUrl_.toString()));
+    DebugLog("TWebBrowser.RendererGone",
+             ToGbk((hung ? QStringLiteral("hung: ") : QStringLiteral("ended: ")) + lostUrl_.toString()));
     requested_ = false;
     loading_ = false;
     if (hangWatch_) hangWatch_->stop();
@@ -406,7 +409,8 @@ void TWebBrowser::CheckHang() {
     page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
                          Guarded([answered](const QVariant&) { *answered = true; }));
     std::weak_ptr<bool> alive = alive_;
-    const QUrl wanted = requested_ ? requestedUrl_ : page_->url();
+    // The page the user asked for, which the hung renderer keeps from showing.
+    const QUrl wanted = requested_ ? requestedUrl_ : loading_ ? loadingUrl_ : page_->url();
     QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, answered, wanted] {
         if (alive.expired() || *answered || probe != hangProbe_ || !Busy()) return;
         const qint64 pid = page_->renderProcessPid();
@@ -432,8 +436,9 @@ QString TWebBrowser::LinkHookScript() const {
 void TWebBrowser::InstallScripts() {
     page_->scripts().insert(
         ProgramScript(kLinkScriptName, LinkHookScript(), QWebEngineScript::DocumentCreation, true));
-    QWebEngineScript noPeers = ProgramScript(kNoPeerConnectionScriptName, QString::fromLatin1(kNoPeerConnectionScript),
-                                             QWebEngineScript::DocumentCreation, true);
+    QWebEngineScript noPeers =
+        ProgramScript(kNoPeerConnectionScriptName, QString::fromLatin1(kNoPeerConnectionScript),
+                      QWebEngineScript::DocumentCreation, true);
     noPeers.setWorldId(QWebEngineScript::MainWorld);
     page_->scripts().insert(noPeers);
 }
@@ -512,9 +517,10 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
                       type == QWebEnginePage::NavigationTypeReload;
     // A page's first top-level navigation right after the user's click or key in it is taken as the user's
     // (a link clicked); it may start a save, never a reader command or a program.
-    const TNavigationSource source = ours                                  ? TNavigationSource::Program
-                                     : isMainFrame && TakeUserGesture() ? TNavigationSource::PageAfterUserInput
-                                                                         : TNavigationSource::Page;
+    const TNavigationSource source = ours ? TNavigationSource::Program
+                                     : isMainFrame && TakeUserGesture()
+                                         ? TNavigationSource::PageAfterUserInput
+                                         : TNavigationSource::Page;
     if (!FireBeforeNavigate(ToGbk(url.toString()), source) || alive.expired()) return false;
     // The engine would hand other schemes to the desktop; the user's clicks on them come through the
     // program's link script instead.

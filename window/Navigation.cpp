@@ -59,6 +59,13 @@ bool IsReaderCommand(const std::string& address) {
            StartsWith(address, "clear:(") || StartsWith(address, "open:(");
 }
 
+// True while the user edits the box's text: a page that finishes loading must not replace it (the two
+// would merge).
+bool UserTypesInto(const QComboBox* box) {
+    const QLineEdit* edit = box->lineEdit();
+    return edit && edit->hasFocus() && edit->isModified();
+}
+
 } // namespace
 
 void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
@@ -307,10 +314,7 @@ void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
 }
 
 void Tfm_WDXReader3::ShowAddressText(const QString& text) {
-    // A page that finishes loading must not replace what the user is typing (the two would merge).
-    const QLineEdit* edit = cbb_url->lineEdit();
-    if (edit && edit->hasFocus() && edit->isModified()) return;
-    cbb_url->setEditText(text);
+    if (!UserTypesInto(cbb_url)) cbb_url->setEditText(text);
 }
 
 std::vector<std::string> Tfm_WDXReader3::AddressItems() const {
@@ -325,6 +329,10 @@ void Tfm_WDXReader3::AddAddress(const std::string& address) {
     const size_t before = items.size();
     const int index = AddAddressItem(items, address);
     if (index < 0) return;
+    // Selecting the item (the box selects its first item by itself) would replace what the user is typing.
+    const bool typing = UserTypesInto(cbb_url);
+    const QString typed = cbb_url->currentText();
+    const int cursor = cbb_url->lineEdit() ? cbb_url->lineEdit()->cursorPosition() : 0;
     if (items.size() > before) {
         const QString text = FromGbk(items.back());
         int icon = WebIconIndex;
@@ -332,7 +340,13 @@ void Tfm_WDXReader3::AddAddress(const std::string& address) {
         if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
         cbb_url->addItem(SystemIcon(icon), text);
     }
-    cbb_url->setCurrentIndex(index);
+    if (!typing) {
+        cbb_url->setCurrentIndex(index);
+    } else if (cbb_url->currentText() != typed) {
+        cbb_url->setEditText(typed);
+        cbb_url->lineEdit()->setCursorPosition(cursor);
+        cbb_url->lineEdit()->setModified(true);
+    }
 }
 
 void Tfm_WDXReader3::GoToAddress(const std::string& address) {

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace wdx::test {
 
@@ -35,16 +37,13 @@ inline bool LoadAndWait(QWebEnginePage* page, const QUrl& url, int limitMs = 200
     return ok;
 }
 
-// Result of a script run in the page's main world.
+// Result of a script run in the page's main world; an invalid value when the page does not answer within
+// the limit. A late answer (a page that hung, a renderer that died) finds nothing gone.
 inline QVariant RunJs(QWebEnginePage* page, const QString& script, int limitMs = 20000) {
-    bool done = false;
-    QVariant result;
-    page->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    WaitUntil([&] { return done; }, limitMs);
-    return result;
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    page->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+    WaitUntil([&] { return answer->has_value(); }, limitMs);
+    return answer->value_or(QVariant());
 }
 
 } // namespace wdx::test

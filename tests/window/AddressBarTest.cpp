@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeView>
 
 using namespace wdx;
@@ -123,4 +124,41 @@ TEST_F(AddressBar, HelpOpensTheHelpBook) {
     EXPECT_GT(w.tv_dirlist->model()->rowCount(), 5);
     EXPECT_TRUE(WaitText("WDXReader3"));
     EXPECT_TRUE(w.pgc_navTree->isVisible());
+}
+
+TEST_F(AddressBar, APageLoadingLeavesWhatTheUserTypesAlone) {
+    Tfm_WDXReader3& w = Start();
+    QApplication::setActiveWindow(&w);
+    w.cbb_url->lineEdit()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return w.cbb_url->lineEdit()->hasFocus(); }));
+    w.cbb_url->lineEdit()->selectAll();
+    QTest::keyClicks(w.cbb_url->lineEdit(), "http://half-typ");
+    ASSERT_TRUE(w.cbb_url->lineEdit()->isModified());
+    ASSERT_TRUE(w.cbb_url->lineEdit()->hasFocus());
+    // A page finishes loading in the tab meanwhile.
+    w.wb_home->OnDocumentComplete(*w.wb_home, "http://other.test/page");
+    EXPECT_EQ(w.cbb_url->currentText(), "http://half-typ");
+    EXPECT_EQ(w.AddressItems(), std::vector<std::string>{"http://other.test/page"})
+        << "the history still grows";
+    // Once the user has gone elsewhere, the box shows the tab's address again.
+    w.wb_home->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return !w.cbb_url->lineEdit()->hasFocus(); }));
+    w.wb_home->OnDocumentComplete(*w.wb_home, "http://other.test/page");
+    EXPECT_EQ(w.cbb_url->currentText(), "http://other.test/page");
+}
+
+TEST_F(AddressBar, HomePageLinksFollowTheServerAddress) {
+    qputenv("WDXREADER3_SERVER1", "http://maker.test");
+    Start();
+    window->ShowHomePage();
+    ASSERT_TRUE(WaitText(QStringLiteral("更多资源")));
+    const QStringList hrefs =
+        RunJs(Page(), "Array.prototype.map.call(document.querySelectorAll('a[style]'), function (a) {"
+                      " return a.getAttribute('href'); })")
+            .toStringList();
+    ASSERT_EQ(hrefs.size(), 2);
+    EXPECT_EQ(hrefs[0], QString::fromStdString(Tfm_WDXReader3::ResourceSiteAddress()));
+    EXPECT_EQ(hrefs[1], QString::fromStdString(Tfm_WDXReader3::HomePageAddress()));
+    EXPECT_TRUE(hrefs[0].startsWith("http://maker.test")) << hrefs[0].toStdString();
+    qunsetenv("WDXREADER3_SERVER1");
 }

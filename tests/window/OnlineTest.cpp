@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <fstream>
 
 using namespace wdx;
 using namespace wdx::test;
@@ -36,6 +37,18 @@ QStringList Shape(QTreeWidget* tree) {
         shape << (*it)->text(0) + "/" + QString::number(depth);
     }
     return shape;
+}
+
+// A left click on the item, as the user's mouse makes it.
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    const QPoint pos = tree->visualItemRect(item).center();
+    QWidget* viewport = tree->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &release);
 }
 
 class OnlineWindowTest : public WindowFixture {
@@ -121,16 +134,7 @@ TEST_F(OnlineWindowTest, ClickOnAnEntryOpensItsLinkInTheActiveTab) {
     w.act_NavTree->trigger(); // the side bar starts hidden
     w.pgc_navTree->setCurrentWidget(w.tbs_EbookNav);
     ASSERT_EQ(w.tv_Ebooks->topLevelItemCount(), 2);
-    auto click = [&](QTreeWidgetItem* item) {
-        const QPoint pos = w.tv_Ebooks->visualItemRect(item).center();
-        QWidget* viewport = w.tv_Ebooks->viewport();
-        QMouseEvent press(QEvent::MouseButtonPress, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, pos, viewport->mapToGlobal(pos), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &release);
-    };
+    auto click = [&](QTreeWidgetItem* item) { ClickItem(w.tv_Ebooks, item); };
     click(w.tv_Ebooks->topLevelItem(0));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.wb_home->LocationURL(), "about:blank") << "an entry without a link does nothing";
@@ -235,6 +239,42 @@ TEST_F(OnlineWindowTest, OnlineSettingOffSendsNothing) {
     EXPECT_EQ(w.OnlineWorker(), nullptr);
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(server.Requests().size(), 0);
+}
+
+TEST_F(OnlineWindowTest, OnlyWebLinksOfTheTreeAreFollowed) {
+    // A book the server would have the reader open, and a book history the server would have it clear.
+    const std::string book = dir.File("chosen.wdx");
+    { std::ofstream(book) << "not even a book"; }
+    const std::string js = "javascript:fetch('" + server.Url("/js").toStdString() + "');void 0";
+    const std::string data =
+        "data:text/html,<script>fetch('" + server.Url("/data").toStdString() + "')</script>";
+    const std::string web = server.Url("/web.html").toStdString();
+    const std::string hostile[] = {js, "file:///etc/passwd", "clear:(wdx)", "open://|" + book + "|", data};
+    std::string items;
+    int id = 1;
+    for (const std::string& link : hostile)
+        items +=
+            "<item><id>" + std::to_string(id++) + "</id><title>t</title><link>" + link + "</link></item>";
+    items += "<item><id>9</id><title>web</title><link>" + web + "</link></item>";
+    server.Route("/wdx", News("<!-- 0 -->\r\n[[ZareVirEve\r\n[[FRESS" + items + "]]"));
+    Tfm_WDXReader3& w = StartAndWaitForNews();
+    w.AddAddress("/books/kept.wdx");
+    w.act_NavTree->trigger();
+    w.pgc_navTree->setCurrentWidget(w.tbs_EbookNav);
+    ASSERT_EQ(w.tv_Ebooks->topLevelItemCount(), 6);
+    const qsizetype newsRequests = server.Requests().size();
+    for (int i = 0; i < 5; ++i) {
+        ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(i));
+        WaitUntil([] { return false; }, 300);
+    }
+    EXPECT_EQ(w.wb_home->LocationURL(), "about:blank");
+    EXPECT_EQ(w.Server().Book(), nullptr);
+    EXPECT_EQ(w.AddressItems(), std::vector<std::string>{"/books/kept.wdx"}) << "the book history stays";
+    EXPECT_FALSE(Text().contains("root:")) << "no local file shown";
+    EXPECT_EQ(server.Requests().size(), newsRequests);
+    // A web link is followed as before.
+    ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(5));
+    EXPECT_TRUE(WaitUntil([&] { return server.CountFor("/web.html") == 1; }));
 }
 
 } // namespace
