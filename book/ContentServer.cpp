@@ -274,6 +274,15 @@ TContentItem* Tdm_wdxServer::FindItem(const std::string& path) const {
     std::string p = path;
     const size_t key = AnsiLowerCase(p).find("?key=");
     if (key != std::string::npos) p.resize(key);
+    if (auto* hit = FindPath(p)) return hit;
+    // Pages link their style sheets and scripts with a query or a fragment ("a.css?v=2"); a name that
+    // really holds one was found above, as itself.
+    const size_t cut = p.find_first_of("?#");
+    if (cut == std::string::npos || cut == 0) return nullptr;
+    return FindPath(p.substr(0, cut));
+}
+
+TContentItem* Tdm_wdxServer::FindPath(std::string p) const {
     ReplaceChar(p, '/', '\\');
     if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(p)))) return hit;
     const std::string ansi = Utf16ToGbk(Utf8ToWide(p));

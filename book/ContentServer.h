@@ -58,6 +58,8 @@ private:
     TContentItem* NewItem(TContentNode* node, int32_t recordNo, const std::string& path);
     void PutItem(uint32_t key, TContentItem* item);
     void AddAlias(const std::string& path, const std::string& numberText);
+    // The lookup steps for one path: as given, as GBK, then without its first folder.
+    TContentItem* FindPath(std::string path) const;
     void ResetItems();
 
     TDynPtl* registration_;
