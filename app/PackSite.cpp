@@ -2,6 +2,7 @@
 
 #include "book/ContentType.h"
 #include "common/AnsiCodec.h"
+#include "common/HtmlCharRefs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -199,13 +200,17 @@ std::string PageTitle(const std::string& page) {
     if (start == std::string::npos) return {};
     const size_t end = lower.find("</title>", start + 7);
     if (end == std::string::npos) return {};
-    std::string title = page.substr(start + 7, end - start - 7);
+    const std::string_view raw(page.data() + start + 7, end - start - 7);
+    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
+    // References are decoded in the page's own character set, before anything can mistake their bytes.
+    std::string title = ContentTypeFor("page.htm", page) == "text/html;charset=utf-8"
+                            ? Utf8ToGbk(DecodeCharRefsUtf8(raw))
+                            : DecodeCharRefsGbk(raw);
+    // After decoding: "&#10;" is a line break too.
     title.erase(0, title.find_first_not_of(" \t\r\n"));
     title.erase(title.find_last_not_of(" \t\r\n") + 1);
     std::replace(title.begin(), title.end(), '\n', ' ');
     std::replace(title.begin(), title.end(), '\r', ' ');
-    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
-    if (ContentTypeFor("page.htm", page) == "text/html;charset=utf-8") title = Utf8ToGbk(title);
     return title;
 }
 

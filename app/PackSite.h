@@ -25,7 +25,8 @@ struct TPackResult {
 bool PackSite(const std::filesystem::path& dir, const std::filesystem::path& output, TBookWriter& writer,
               TPackResult& result);
 
-// Title of a page: its <title>, in GBK; pages that declare UTF-8 are converted.
+// Title of a page: its <title>, in GBK with its character references decoded; pages that declare UTF-8
+// are converted.
 std::string PageTitle(const std::string& page);
 
 } // namespace wdx

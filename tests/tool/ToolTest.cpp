@@ -234,6 +234,39 @@ TEST(WdxTool, PageTitleFollowsTheDeclaredCharsetOnly) {
     EXPECT_EQ(r.out, "统一码页\t2\ta.htm\n国标页\t3\tb.htm\n");
 }
 
+TEST(WdxTool, PageTitlesDecodeCharacterReferencesIntoGbk) {
+    const std::string utf8Head = "<html><head><meta charset=\"utf-8\" /><title>";
+    const std::string gbkHead = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                "charset=gb2312\"><title>";
+    struct Case {
+        bool utf8;          // the page declares UTF-8, else it is GBK
+        std::string title;  // as written in the page, UTF-8 here
+        std::string listed; // as `wdx ls` shows it
+    } cases[] = {
+        {true, "About these documents &#8212; Python 3.11.2 documentation",
+         "About these documents — Python 3.11.2 documentation"},
+        {true, "荷塘 &amp; 月色 &copy;&#x1F600;", "荷塘 & 月色 ??"}, // characters GBK lacks become "?"
+        {true, "&laquo;&hellip;&raquo; &lsquo;x&rsquo; caf&eacute;", "?…? ‘x’ café"},
+        {false, "第一章&nbsp;&ldquo;开始&rdquo;&#x4E2D;&#25991;", "第一章?“开始”中文"},
+        {false, "say &quot;hi&quot; &lt;b&gt; &mdash; &unknown;", "say 'hi' <b> — &unknown;"},
+        {false, "two&#10;lines", "two lines"},
+    };
+    TempDir dir;
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string page = (c.utf8 ? utf8Head : gbkHead) + c.title + "</title></head></html>";
+        const std::string name = std::string(1, static_cast<char>('a' + i)) + ".htm";
+        dir.Write("site/" + name, c.utf8 ? page : Utf8ToGbk(page));
+        expected += c.listed + "\t" + std::to_string(i + 2) + "\t" + name + "\n";
+    }
+    const std::string book = dir.File("t.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    const auto r = Wdx({"ls", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
 namespace {
 
 // Deterministic bytes that deflate cannot shrink.
