@@ -192,7 +192,54 @@ private:
     fs::path output_;
 };
 
+// Takes the page whose lower-cased book path is `path` out of the tree; a folder it leaves empty goes too.
+std::optional<TContentsEntry> TakePage(std::vector<TContentsEntry>& entries, const std::string& path) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!it->Path.empty() && AnsiLowerCase(it->Path) == path) {
+            TContentsEntry page = std::move(*it);
+            entries.erase(it);
+            return page;
+        }
+        if (auto page = TakePage(it->Children, path)) {
+            if (it->Children.empty()) entries.erase(it);
+            return page;
+        }
+    }
+    return std::nullopt;
+}
+
+// The book path of a path relative to the site folder, lower-cased; empty for one that leaves the folder.
+std::string BookPathOf(const std::string& relative) {
+    const fs::path p = fs::path(relative).lexically_normal();
+    if (p.empty() || p.is_absolute() || *p.begin() == "..") return {};
+    std::string path = Utf8ToGbk(p.generic_string());
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return AnsiLowerCase(path);
+}
+
 } // namespace
+
+bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::string>& home) {
+    std::optional<TContentsEntry> page;
+    if (home) {
+        const std::string path = BookPathOf(*home);
+        if (!path.empty()) page = TakePage(root, path);
+        if (!page) return false;
+    } else {
+        for (const char* name : {"index.htm", "index.html", "default.htm", "default.html"}) {
+            const auto at = std::find_if(root.begin(), root.end(), [&](const TContentsEntry& e) {
+                return AnsiLowerCase(e.Path) == name;
+            });
+            if (at == root.end()) continue;
+            page = std::move(*at);
+            root.erase(at);
+            break;
+        }
+        if (!page) return true;
+    }
+    root.insert(root.begin(), std::move(*page));
+    return true;
+}
 
 std::string PageTitle(const std::string& page) {
     const std::string lower = AnsiLowerCase(page);

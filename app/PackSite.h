@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct TPackResult {
 // False with result.Error when a name cannot go into the book or the folder cannot be read.
 bool PackSite(const std::filesystem::path& dir, const std::filesystem::path& output, TBookWriter& writer,
               TPackResult& result);
+
+// Moves the home page's entry to the front of the root of the contents the walk made. The home page is
+// `home` when given (a path relative to the folder, UTF-8), else the first of index.htm, index.html,
+// default.htm and default.html at the folder's top level, letter case aside; without one nothing moves.
+// A page taken from a sub-folder leaves it, and a folder it leaves empty goes too. False when `home`
+// names no page of the contents.
+bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::string>& home);
 
 // Title of a page: its <title>, in GBK with its character references decoded; pages that declare UTF-8
 // are converted.

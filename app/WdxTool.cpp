@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
-    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS]\n"
+    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -47,7 +48,7 @@ struct Args {
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author",   "--maker", "--remark",
-                                          "--password", "--contents", "--time"};
+                                          "--password", "--contents", "--time",  "--home"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -167,6 +168,13 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << kUsage;
         return 2;
     }
+    std::optional<std::string> home;
+    if (a.options.count("--home")) home = a.options.at("--home");
+    if (home && a.options.count("--contents")) {
+        err << "wdx: --home orders the contents the pack makes; a --contents file has its own order\n"
+            << kUsage;
+        return 2;
+    }
     const fs::path dir = a.positional[0];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -195,6 +203,10 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     if (!PackSite(dir, a.positional[1], writer, packed)) {
         err << "wdx: " << packed.Error << "\n";
         return 1;
+    }
+    if (!PutHomeFirst(writer.Contents(), home)) {
+        err << "wdx: --home " << *home << ": no such page in " << dir.string() << "\n" << kUsage;
+        return 2;
     }
     for (const auto& line : packed.Skipped)
         err << "wdx: skipped " << line << "\n";

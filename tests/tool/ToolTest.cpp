@@ -269,6 +269,69 @@ TEST(WdxTool, PageTitlesDecodeCharacterReferencesIntoGbk) {
 
 namespace {
 
+// The contents as `wdx ls` shows them: titles (here the file names without extension), indented by level.
+std::string ListedTitles(const std::string& book) {
+    std::string titles;
+    std::istringstream in(Wdx({"ls", book}).out);
+    for (std::string line; std::getline(in, line);)
+        titles += line.substr(0, line.find('\t')) + " ";
+    return titles;
+}
+
+} // namespace
+
+TEST(WdxTool, PackPutsTheHomePageFirst) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> options;
+        std::string titles;
+    } cases[] = {
+        // Index before default, .htm before .html, letter case aside; the rest keep their order.
+        {{"a.htm", "Default.html", "INDEX.HTML", "index.htm"}, {}, "index Default INDEX a "},
+        {{"about.htm", "default.html", "default.htm"}, {}, "default about default "},
+        {{"B.htm", "DEFAULT.HTML", "a.htm"}, {}, "DEFAULT B a "},
+        // Only the folder's top level counts, and only pages of those names.
+        {{"z.htm", "a.htm", "sub/index.htm", "index.txt"}, {}, "a z sub   index "},
+        {{"z.htm", "a.htm"}, {}, "a z "},
+        // --home chooses: a page from a sub-folder moves to the top, and its emptied folder goes.
+        {{"index.htm", "about.htm"}, {"--home", "./about.htm"}, "about index "},
+        {{"index.htm", "sub/Page.htm", "sub/x.htm"}, {"--home", "sub/page.htm"}, "Page index sub   x "},
+        {{"index.htm", "only/Page.htm"}, {"--home", "only/Page.htm"}, "Page index "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files)
+            dir.Write("site/" + f, "<p>x</p>");
+        const std::string book = dir.File("h.wdx");
+        std::vector<std::string> args = {"pack", dir.File("site"), book};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = Wdx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ListedTitles(book), c.titles) << c.files[0];
+    }
+}
+
+TEST(WdxTool, PackRefusesAnUnknownHomePage) {
+    TempDir dir;
+    MakeSite(dir);
+    dir.Write("outside.htm", "<p>x</p>");
+    for (const std::string home : {"none.htm", "css/style.css", "../outside.htm", "章节", ""}) {
+        const std::string book = dir.File("u.wdx");
+        const auto r = Wdx({"pack", dir.File("site"), book, "--home", home});
+        EXPECT_EQ(r.status, 2) << home;
+        EXPECT_NE(r.err.find("--home " + home + ": no such page in "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(book)) << home;
+    }
+    // A ready contents description has its own order.
+    const auto r = Wdx({"pack", dir.File("site"), dir.File("c.wdx"), "--home", "index.htm", "--contents",
+                        dir.Write("toc.txt", "<ul>\n</ul>\nend\n")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--contents"), std::string::npos) << r.err;
+}
+
+namespace {
+
 // Deterministic bytes that deflate cannot shrink.
 std::string Noise(size_t size, uint32_t seed) {
     std::string s(size, '\0');
