@@ -78,7 +78,8 @@ struct TFound {
 
 class TSiteWalker {
 public:
-    TSiteWalker(TBookWriter& writer, TPackResult& result) : writer_(writer), result_(result) {}
+    TSiteWalker(TBookWriter& writer, TPackResult& result, bool followLinksOut)
+        : writer_(writer), result_(result), followLinksOut_(followLinksOut) {}
 
     bool Start(const fs::path& dir, const fs::path& output) {
         std::error_code ec;
@@ -118,12 +119,15 @@ private:
                     Skip(f.shown, "a broken link or a cycle of links");
                     continue;
                 }
-                if (!Inside(f.real, root_)) {
-                    Skip(f.shown, "a link that leads out of the folder");
-                    continue;
-                }
                 if (::stat(f.real.c_str(), &f.st) != 0) {
                     Skip(f.shown, std::strerror(errno));
+                    continue;
+                }
+                // Only a single file is taken from outside, by the packer's choice: a folder outside
+                // could bring in anything.
+                if (!Inside(f.real, root_) && !(S_ISREG(f.st.st_mode) && followLinksOut_)) {
+                    Skip(f.shown, "a link that leads out of the folder");
+                    if (S_ISREG(f.st.st_mode)) ++result_.FileLinksOut;
                     continue;
                 }
             }
@@ -188,6 +192,7 @@ private:
 
     TBookWriter& writer_;
     TPackResult& result_;
+    bool followLinksOut_;
     fs::path root_;
     fs::path output_;
 };
@@ -261,8 +266,9 @@ std::string PageTitle(const std::string& page) {
     return title;
 }
 
-bool PackSite(const fs::path& dir, const fs::path& output, TBookWriter& writer, TPackResult& result) {
-    return TSiteWalker(writer, result).Start(dir, output);
+bool PackSite(const fs::path& dir, const fs::path& output, TBookWriter& writer, TPackResult& result,
+              bool followLinksOut) {
+    return TSiteWalker(writer, result, followLinksOut).Start(dir, output);
 }
 
 } // namespace wdx

@@ -31,6 +31,7 @@ const char* const kUsage =
     "usage:\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
+    "           [--follow-links]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -200,7 +201,7 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     TBookWriter writer(f);
     TPackResult packed;
-    if (!PackSite(dir, a.positional[1], writer, packed)) {
+    if (!PackSite(dir, a.positional[1], writer, packed, a.options.count("--follow-links") > 0)) {
         err << "wdx: " << packed.Error << "\n";
         return 1;
     }
@@ -230,6 +231,9 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << "wdx: " << error << "\n";
         return 1;
     }
+    if (packed.FileLinksOut > 0)
+        err << "wdx: " << packed.FileLinksOut << (packed.FileLinksOut == 1 ? " link" : " links")
+            << " skipped; --follow-links packs their targets\n";
     (void)out;
     return 0;
 }

@@ -475,6 +475,9 @@ TEST(WdxTool, PackKeepsToTheFolderAndEndsOnLinkCycles) {
         ASSERT_EQ(r.status, 0) << r.err;
         for (const char* skipped : {"leak.txt", "leakdir", "a.lnk", "b.lnk", "css/up", "fifo.htm"})
             EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err;
+        // Only leak.txt counts: --follow-links would pack it, never a folder outside.
+        EXPECT_NE(r.err.find("wdx: 1 link skipped; --follow-links packs their targets\n"), std::string::npos)
+            << r.err;
     }
     const auto res = Wdx({"res", book});
     EXPECT_EQ(res.out, "same.css\t3\ncss\\style.css\t4\nimg\\a.gif\t5\n");
@@ -482,6 +485,46 @@ TEST(WdxTool, PackKeepsToTheFolderAndEndsOnLinkCycles) {
     EXPECT_EQ(Wdx({"search", book, "outside the site"}).out, "");
     const auto all = Wdx({"records", book});
     EXPECT_EQ(Lines(all.out).size(), 7u) << all.out; // contents, 5 files, closing entry
+}
+
+TEST(WdxTool, FollowLinksPacksFilesOutsideTheFolderButNeverFolders) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    MakeSite(dir);
+    std::string script;
+    for (int i = 0; i < 300; ++i)
+        script += "/* line " + std::to_string(i) + " of a shared script */\n";
+    const std::string jquery = dir.Write("shared/javascript/jquery.js", script);
+    const std::string sheet = dir.Write("shared/base.css", "p { margin: 0 }");
+    dir.Write("shared/folder/inner.txt", "in a folder outside");
+    const fs::path site = dir.Path() / "site";
+    fs::create_directories(site / "_static");
+    fs::create_symlink(jquery, site / "_static" / "jquery.js");
+    fs::create_symlink("../../shared/base.css", site / "_static" / "base.css"); // relative
+    fs::create_symlink(dir.Path() / "shared" / "folder", site / "folder");
+    fs::create_symlink("/dev/zero", site / "zero.bin"); // a file outside that is no regular file
+    fs::create_symlink("loop2", site / "loop1");
+    fs::create_symlink("loop1", site / "loop2");
+
+    const std::string plain = dir.File("plain.wdx"), followed = dir.File("followed.wdx");
+    auto r = Wdx({"pack", site.string(), plain});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("wdx: 2 links skipped; --follow-links packs their targets\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Wdx({"get", plain, "wdx://reader/_static/jquery.js"}).status, 1);
+
+    r = Wdx({"pack", site.string(), followed, "--follow-links"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("links skipped"), std::string::npos) << r.err;
+    for (const char* skipped : {"folder", "zero.bin", "loop1", "loop2"})
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err;
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/_static/jquery.js"}).out, script);
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/_static/base.css"}).out, "p { margin: 0 }");
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/folder/inner.txt"}).status, 1);
+    const auto res = Wdx({"res", followed}).out;
+    EXPECT_EQ(res.find("zero.bin"), std::string::npos) << res;
+    EXPECT_EQ(res.find("loop"), std::string::npos) << res;
+    EXPECT_EQ(res.find("inner"), std::string::npos) << res;
 }
 
 TEST(WdxTool, PackRefusesNamesTheBookCannotKeepApart) {
