@@ -1,6 +1,7 @@
 #include "book/ContentServer.h"
 
 #include "book/Encrypt.h"
+#include "book/FullTextSearch.h"
 #include "book/PathHelpers.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
@@ -332,7 +333,8 @@ std::string Tdm_wdxServer::CommentURL() const {
 bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,
                       const std::string& data, TContentItem** found) {
     *found = nullptr;
-    if (lowerKey.empty() || AnsiPos(AnsiLowerCase(data), lowerKey) == std::string::npos) return false;
+    std::string lowered = data;
+    if (!LowerAndFind(lowered, SearchKeyOf(lowerKey))) return false;
     for (size_t i = 0; i < items.NodeCount(); ++i) {
         auto* item = static_cast<TContentItem*>(items.NodeAt(i).Value);
         if (item && item->RecordNo == record && item->Node) {

@@ -7,9 +7,7 @@
 
 namespace wdx {
 
-namespace {
-
-std::string DeclaredCharset(const std::string& body) {
+std::string DeclaredCharset(std::string_view body) {
     const std::string head = AnsiLowerCase(body.substr(0, 4096));
     for (size_t meta = head.find("<meta"); meta != std::string::npos; meta = head.find("<meta", meta + 5)) {
         const size_t end = head.find('>', meta);
@@ -25,7 +23,10 @@ std::string DeclaredCharset(const std::string& body) {
     return "GBK";
 }
 
-} // namespace
+bool DeclaresUtf8(std::string_view body) {
+    const std::string name = DeclaredCharset(body);
+    return name == "utf-8" || name == "utf8";
+}
 
 std::string ContentTypeFor(const std::string& address, const std::string& body) {
     std::string path = address.substr(0, address.find_first_of("?#"));

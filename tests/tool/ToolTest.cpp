@@ -607,6 +607,27 @@ TEST(WdxTool, PackStreamsLargeFiles) {
     EXPECT_LT(e.StoredSize, 1000000);
 }
 
+TEST(WdxTool, SearchFindsChineseAndWordsInUtf8Pages) {
+    TempDir dir;
+    dir.Write("site/a.html", "<html><head><meta charset=\"utf-8\"><title>荷塘月色</title></head>"
+                             "<body>曲曲折折的荷塘上面。Lotus leaves</body></html>");
+    dir.Write("site/b.htm", Utf8ToGbk("<html><head><title>国标页</title></head><body>荷塘</body></html>"));
+    const std::string book = dir.File("u.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    struct Case {
+        std::string key, out;
+    } cases[] = {
+        {"荷塘", "2\t荷塘月色\n3\t国标页\n"},
+        {"LOTUS", "2\t荷塘月色\n"},
+        {"上面。lotus leaves", "2\t荷塘月色\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Wdx({"search", book, c.key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.key;
+    }
+}
+
 TEST(WdxTool, SearchListsWhatTheSequentialWalkFindsInRecordOrder) {
     TempDir dir;
     for (int i = 0; i < 400; ++i) {
