@@ -215,7 +215,7 @@ TEST(FullTextSearch, Utf8PagesAreSearchedInUtf8) {
         {Utf8ToGbk(gbkHead + "曲曲折折的荷塘上面。荷叶</body></html>")},          // 3
         {Utf8ToGbk("<html><body>荷塘 LOTUS 月色</body></html>")},                 // 4: declares nothing
         {utf8Head + "caf\xC3\xA9x</body></html>"},                                // 5: é is C3 A9, GBK's 茅
-        {"<html><head><meta charset=utf8></head><body>月色 Lotus</body></html>"}, // 6
+        {"<html><head><META CHARSET=utf8></head><body>月色 Lotus</body></html>"}, // 6
     });
     struct Case {
         std::string key; // typed, UTF-8 here
