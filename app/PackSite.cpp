@@ -2,6 +2,7 @@
 
 #include "book/ContentType.h"
 #include "common/AnsiCodec.h"
+#include "common/HtmlCharRefs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,7 +78,8 @@ struct TFound {
 
 class TSiteWalker {
 public:
-    TSiteWalker(TBookWriter& writer, TPackResult& result) : writer_(writer), result_(result) {}
+    TSiteWalker(TBookWriter& writer, TPackResult& result, bool followLinksOut)
+        : writer_(writer), result_(result), followLinksOut_(followLinksOut) {}
 
     bool Start(const fs::path& dir, const fs::path& output) {
         std::error_code ec;
@@ -117,12 +119,15 @@ private:
                     Skip(f.shown, "a broken link or a cycle of links");
                     continue;
                 }
-                if (!Inside(f.real, root_)) {
-                    Skip(f.shown, "a link that leads out of the folder");
-                    continue;
-                }
                 if (::stat(f.real.c_str(), &f.st) != 0) {
                     Skip(f.shown, std::strerror(errno));
+                    continue;
+                }
+                // Only a single file is taken from outside, by the packer's choice: a folder outside
+                // could bring in anything.
+                if (!Inside(f.real, root_) && !(S_ISREG(f.st.st_mode) && followLinksOut_)) {
+                    Skip(f.shown, "a link that leads out of the folder");
+                    if (S_ISREG(f.st.st_mode)) ++result_.FileLinksOut;
                     continue;
                 }
             }
@@ -187,11 +192,59 @@ private:
 
     TBookWriter& writer_;
     TPackResult& result_;
+    bool followLinksOut_;
     fs::path root_;
     fs::path output_;
 };
 
+// Takes the page whose lower-cased book path is `path` out of the tree; a folder it leaves empty goes too.
+std::optional<TContentsEntry> TakePage(std::vector<TContentsEntry>& entries, const std::string& path) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!it->Path.empty() && AnsiLowerCase(it->Path) == path) {
+            TContentsEntry page = std::move(*it);
+            entries.erase(it);
+            return page;
+        }
+        if (auto page = TakePage(it->Children, path)) {
+            if (it->Children.empty()) entries.erase(it);
+            return page;
+        }
+    }
+    return std::nullopt;
+}
+
+// The book path of a path relative to the site folder, lower-cased; empty for one that leaves the folder.
+std::string BookPathOf(const std::string& relative) {
+    const fs::path p = fs::path(relative).lexically_normal();
+    if (p.empty() || p.is_absolute() || *p.begin() == "..") return {};
+    std::string path = Utf8ToGbk(p.generic_string());
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return AnsiLowerCase(path);
+}
+
 } // namespace
+
+bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::string>& home) {
+    std::optional<TContentsEntry> page;
+    if (home) {
+        const std::string path = BookPathOf(*home);
+        if (!path.empty()) page = TakePage(root, path);
+        if (!page) return false;
+    } else {
+        for (const char* name : {"index.htm", "index.html", "default.htm", "default.html"}) {
+            const auto at = std::find_if(root.begin(), root.end(), [&](const TContentsEntry& e) {
+                return AnsiLowerCase(e.Path) == name;
+            });
+            if (at == root.end()) continue;
+            page = std::move(*at);
+            root.erase(at);
+            break;
+        }
+        if (!page) return true;
+    }
+    root.insert(root.begin(), std::move(*page));
+    return true;
+}
 
 std::string PageTitle(const std::string& page) {
     const std::string lower = AnsiLowerCase(page);
@@ -199,18 +252,21 @@ std::string PageTitle(const std::string& page) {
     if (start == std::string::npos) return {};
     const size_t end = lower.find("</title>", start + 7);
     if (end == std::string::npos) return {};
-    std::string title = page.substr(start + 7, end - start - 7);
+    const std::string_view raw(page.data() + start + 7, end - start - 7);
+    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
+    // References are decoded in the page's own character set, before anything can mistake their bytes.
+    std::string title = DeclaresUtf8(page) ? Utf8ToGbk(DecodeCharRefsUtf8(raw)) : DecodeCharRefsGbk(raw);
+    // After decoding: "&#10;" is a line break too.
     title.erase(0, title.find_first_not_of(" \t\r\n"));
     title.erase(title.find_last_not_of(" \t\r\n") + 1);
     std::replace(title.begin(), title.end(), '\n', ' ');
     std::replace(title.begin(), title.end(), '\r', ' ');
-    // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
-    if (ContentTypeFor("page.htm", page) == "text/html;charset=utf-8") title = Utf8ToGbk(title);
     return title;
 }
 
-bool PackSite(const fs::path& dir, const fs::path& output, TBookWriter& writer, TPackResult& result) {
-    return TSiteWalker(writer, result).Start(dir, output);
+bool PackSite(const fs::path& dir, const fs::path& output, TBookWriter& writer, TPackResult& result,
+              bool followLinksOut) {
+    return TSiteWalker(writer, result, followLinksOut).Start(dir, output);
 }
 
 } // namespace wdx

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,26 @@ struct TPackResult {
     std::map<std::string, int32_t> RecordOfPath; // lower-cased book path -> record (-1: empty file)
     int64_t NewestTime = 0;                      // newest modification time of the packed files
     std::vector<std::string> Skipped;            // what was left out and why, one line each (UTF-8)
+    int FileLinksOut = 0;                        // of them, links to a file outside the folder
     std::string Error;                           // why the walk was refused (UTF-8)
 };
 
 // Adds the files below dir to the writer, leaving out the file at output (the book being written).
-// False with result.Error when a name cannot go into the book or the folder cannot be read.
+// A link to a regular file outside dir is packed as that file when followLinksOut is set, else skipped;
+// a link to a folder outside is always skipped. False with result.Error when a name cannot go into the
+// book or the folder cannot be read.
 bool PackSite(const std::filesystem::path& dir, const std::filesystem::path& output, TBookWriter& writer,
-              TPackResult& result);
+              TPackResult& result, bool followLinksOut = false);
 
-// Title of a page: its <title>, in GBK; pages that declare UTF-8 are converted.
+// Moves the home page's entry to the front of the root of the contents the walk made. The home page is
+// `home` when given (a path relative to the folder, UTF-8), else the first of index.htm, index.html,
+// default.htm and default.html at the folder's top level, letter case aside; without one nothing moves.
+// A page taken from a sub-folder leaves it, and a folder it leaves empty goes too. False when `home`
+// names no page of the contents.
+bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::string>& home);
+
+// Title of a page: its <title>, in GBK with its character references decoded; pages that declare UTF-8
+// are converted.
 std::string PageTitle(const std::string& page);
 
 } // namespace wdx

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
-    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS]\n"
+    "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
+    "           [--follow-links]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -47,7 +49,7 @@ struct Args {
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author",   "--maker", "--remark",
-                                          "--password", "--contents", "--time"};
+                                          "--password", "--contents", "--time",  "--home"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -167,6 +169,13 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << kUsage;
         return 2;
     }
+    std::optional<std::string> home;
+    if (a.options.count("--home")) home = a.options.at("--home");
+    if (home && a.options.count("--contents")) {
+        err << "wdx: --home orders the contents the pack makes; a --contents file has its own order\n"
+            << kUsage;
+        return 2;
+    }
     const fs::path dir = a.positional[0];
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -192,9 +201,13 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     TBookWriter writer(f);
     TPackResult packed;
-    if (!PackSite(dir, a.positional[1], writer, packed)) {
+    if (!PackSite(dir, a.positional[1], writer, packed, a.options.count("--follow-links") > 0)) {
         err << "wdx: " << packed.Error << "\n";
         return 1;
+    }
+    if (!PutHomeFirst(writer.Contents(), home)) {
+        err << "wdx: --home " << *home << ": no such page in " << dir.string() << "\n" << kUsage;
+        return 2;
     }
     for (const auto& line : packed.Skipped)
         err << "wdx: skipped " << line << "\n";
@@ -218,6 +231,9 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << "wdx: " << error << "\n";
         return 1;
     }
+    if (packed.FileLinksOut > 0)
+        err << "wdx: " << packed.FileLinksOut << (packed.FileLinksOut == 1 ? " link" : " links")
+            << " skipped; --follow-links packs their targets\n";
     (void)out;
     return 0;
 }

@@ -59,8 +59,9 @@ double OldWalk(Served& s, const std::string& key, size_t& found) {
 double MatchOneCore(TWDXManage& book, const std::string& key) {
     const auto t0 = Clock::now();
     std::string data;
+    const TSearchKey searchKey = SearchKeyOf(key);
     for (int32_t n = 2; n < book.Header.EntryCount; ++n)
-        if (book.ReadDataByString(n, data)) LowerAndFind(data, key);
+        if (book.ReadDataByString(n, data)) LowerAndFind(data, searchKey);
     return Seconds(t0, Clock::now());
 }
 

@@ -1,6 +1,7 @@
 #include "book/ContentServer.h"
 
 #include "book/Encrypt.h"
+#include "book/FullTextSearch.h"
 #include "book/PathHelpers.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
@@ -274,6 +275,15 @@ TContentItem* Tdm_wdxServer::FindItem(const std::string& path) const {
     std::string p = path;
     const size_t key = AnsiLowerCase(p).find("?key=");
     if (key != std::string::npos) p.resize(key);
+    if (auto* hit = FindPath(p)) return hit;
+    // Pages link their style sheets and scripts with a query or a fragment ("a.css?v=2"); a name that
+    // really holds one was found above, as itself.
+    const size_t cut = p.find_first_of("?#");
+    if (cut == std::string::npos || cut == 0) return nullptr;
+    return FindPath(p.substr(0, cut));
+}
+
+TContentItem* Tdm_wdxServer::FindPath(std::string p) const {
     ReplaceChar(p, '/', '\\');
     if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(p)))) return hit;
     const std::string ansi = Utf16ToGbk(Utf8ToWide(p));
@@ -323,7 +333,8 @@ std::string Tdm_wdxServer::CommentURL() const {
 bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,
                       const std::string& data, TContentItem** found) {
     *found = nullptr;
-    if (lowerKey.empty() || AnsiPos(AnsiLowerCase(data), lowerKey) == std::string::npos) return false;
+    std::string lowered = data;
+    if (!LowerAndFind(lowered, SearchKeyOf(lowerKey))) return false;
     for (size_t i = 0; i < items.NodeCount(); ++i) {
         auto* item = static_cast<TContentItem*>(items.NodeAt(i).Value);
         if (item && item->RecordNo == record && item->Node) {

@@ -58,6 +58,8 @@ private:
     TContentItem* NewItem(TContentNode* node, int32_t recordNo, const std::string& path);
     void PutItem(uint32_t key, TContentItem* item);
     void AddAlias(const std::string& path, const std::string& numberText);
+    // The lookup steps for one path: as given, as GBK, then without its first folder.
+    TContentItem* FindPath(std::string path) const;
     void ResetItems();
 
     TDynPtl* registration_;
@@ -67,8 +69,9 @@ private:
     std::vector<void*> displaced_;
 };
 
-// True when key (already lower-cased) occurs in the lower-cased record; then *found is the first item
-// in insertion order with this record number and a contents node (or none).
+// True when key (already lower-cased, GBK) occurs in the lower-cased record, compared as LowerAndFind
+// compares; then *found is the first item in insertion order with this record number and a contents node
+// (or none).
 bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,
                       const std::string& data, TContentItem** found);
 

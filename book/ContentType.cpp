@@ -2,6 +2,7 @@
 
 #include "common/AnsiCodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -9,7 +10,23 @@ namespace wdx {
 
 namespace {
 
-std::string DeclaredCharset(const std::string& body) {
+// Whether "charset=" stands in the text in any letter case. Most pages declare nothing, and the full-text
+// search asks this of every record it reads: the '=' signs are found at memchr's speed, with no copy.
+bool MentionsCharset(std::string_view text) {
+    constexpr std::string_view kWord = "charset";
+    for (size_t eq = text.find('=', kWord.size()); eq != std::string_view::npos;
+         eq = text.find('=', eq + 1)) {
+        if (std::equal(kWord.begin(), kWord.end(), text.begin() + (eq - kWord.size()),
+                       [](char w, char c) { return w == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string DeclaredCharset(std::string_view body) {
+    if (!MentionsCharset(body.substr(0, 4096))) return "GBK";
     const std::string head = AnsiLowerCase(body.substr(0, 4096));
     for (size_t meta = head.find("<meta"); meta != std::string::npos; meta = head.find("<meta", meta + 5)) {
         const size_t end = head.find('>', meta);
@@ -25,7 +42,10 @@ std::string DeclaredCharset(const std::string& body) {
     return "GBK";
 }
 
-} // namespace
+bool DeclaresUtf8(std::string_view body) {
+    const std::string name = DeclaredCharset(body);
+    return name == "utf-8" || name == "utf8";
+}
 
 std::string ContentTypeFor(const std::string& address, const std::string& body) {
     std::string path = address.substr(0, address.find_first_of("?#"));

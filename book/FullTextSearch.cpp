@@ -1,6 +1,7 @@
 #include "book/FullTextSearch.h"
 
 #include "book/ContentServer.h"
+#include "book/ContentType.h"
 #include "book/Inflater.h"
 #include "book/IntHash.h"
 #include "book/Stream.h"
@@ -43,16 +44,43 @@ std::string FullSearchKey(std::string_view typed) {
     return AnsiLowerCase(TrimBlanks(typed));
 }
 
-bool LowerAndFind(std::string& data, std::string_view lowerKey) {
-    if (lowerKey.empty()) return false;
+namespace {
+
+bool HasLetter(std::string_view key) {
+    return std::any_of(key.begin(), key.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+bool GbkLowerAndFind(std::string& data, std::string_view lowerKey) {
     // Lower-casing only turns single-byte 'A'..'Z' into 'a'..'z' and leaves every character boundary
     // where it was, so a key without a byte of either range matches the same places either way; a
     // Chinese key skips the pass.
-    const bool hasLetter = std::any_of(lowerKey.begin(), lowerKey.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    });
-    if (hasLetter) AnsiLowerCaseInPlace(data);
+    if (HasLetter(lowerKey)) AnsiLowerCaseInPlace(data);
     return AnsiPos(data, lowerKey) != std::string::npos;
+}
+
+bool Utf8LowerAndFind(std::string& data, std::string_view lowerKey) {
+    // In UTF-8 every byte of a multi-byte character is 0x80 or above: folding each byte 'A'..'Z' folds
+    // exactly the ASCII letters, and a key that is whole UTF-8 starts with an ASCII byte or a lead byte,
+    // which no character ever holds inside, so a plain find matches only at character starts.
+    if (HasLetter(lowerKey))
+        for (char& c : data)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return data.find(lowerKey) != std::string::npos;
+}
+
+} // namespace
+
+TSearchKey SearchKeyOf(std::string lowerGbkKey) {
+    TSearchKey key;
+    key.Utf8 = GbkToUtf8(lowerGbkKey);
+    key.Gbk = std::move(lowerGbkKey);
+    return key;
+}
+
+bool LowerAndFind(std::string& data, const TSearchKey& key) {
+    if (key.Gbk.empty()) return false;
+    return DeclaresUtf8(data) ? Utf8LowerAndFind(data, key.Utf8) : GbkLowerAndFind(data, key.Gbk);
 }
 
 TRecordItemTable::TRecordItemTable(const TIntHash& items) {
@@ -84,8 +112,8 @@ TFullTextSearch::~TFullTextSearch() {
 }
 
 bool TFullTextSearch::Start(std::string_view typedKey) {
-    std::string key = FullSearchKey(typedKey);
-    if (key.empty()) return false;
+    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey));
+    if (key.Gbk.empty()) return false;
     {
         // From a callback the running search could not be waited for, nor its thread replaced.
         std::lock_guard<std::mutex> lk(m_);
@@ -123,10 +151,10 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
 }
 
 void TFullTextSearch::SetKey(std::string_view typedKey) {
-    std::string key = FullSearchKey(typedKey);
+    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey));
     std::lock_guard<std::mutex> lk(m_);
-    if (!running_ || stop_ || key == key_) return;
-    if (key.empty()) {
+    if (!running_ || stop_ || key.Gbk == key_.Gbk) return;
+    if (key.Gbk.empty()) {
         stop_ = true;
     } else {
         // Records already delivered keep their outcome; everything after them is examined again.
@@ -191,7 +219,7 @@ void TFullTextSearch::Work() {
         const int32_t count = std::min(kChunk, end_ - first);
         next_ += count;
         const uint64_t generation = generation_;
-        const std::string key = key_;
+        const TSearchKey key = key_;
         lk.unlock();
         TChunk chunk{generation, {}};
         chunk.Outcomes.reserve(static_cast<size_t>(count));
@@ -238,7 +266,7 @@ void TFullTextSearch::Deliver() {
             const bool progress = outcome.Readable && record % 50 == 0;
             if (!item && !progress) continue;
             TSearchProgress p;
-            if (progress) p = {key_, record, entryCount_, static_cast<int32_t>(results_.size())};
+            if (progress) p = {key_.Gbk, record, entryCount_, static_cast<int32_t>(results_.size())};
             lk.unlock();
             const bool ok = Guarded([&] {
                 if (item && OnResult) OnResult({record, item});

@@ -23,9 +23,19 @@ struct TContentItem;
 // then blanks and control characters trimmed from both ends.
 std::string FullSearchKey(std::string_view typed);
 
-// Whether lowerKey occurs in data lower-cased (ASCII only), never starting on the trail byte of a
-// double-byte character. data is lower-cased in place when that can matter. An empty key never occurs.
-bool LowerAndFind(std::string& data, std::string_view lowerKey);
+// A key as FullSearchKey gives it, and the same in UTF-8 for the pages that declare UTF-8; converted once
+// per key, not per record.
+struct TSearchKey {
+    std::string Gbk;
+    std::string Utf8;
+};
+TSearchKey SearchKeyOf(std::string lowerGbkKey);
+
+// Whether the key occurs in data lower-cased (ASCII letters only), compared in the character set data
+// declares in its head (DeclaresUtf8): UTF-8 with the UTF-8 key, anything else as GBK, never starting on
+// the trail byte of a double-byte character. data is lower-cased in place when that can matter. An empty
+// key never occurs.
+bool LowerAndFind(std::string& data, const TSearchKey& key);
 
 // Record number -> the first item, in the item map's insertion order, with that record number and a
 // contents node. Built once per book; a lookup replaces the walk over every item per match.
@@ -116,7 +126,7 @@ private:
     mutable std::mutex m_;
     std::condition_variable workCv_;    // workers: a record to claim, or the end
     std::condition_variable deliverCv_; // delivery thread: the next record's outcome, or the end
-    std::string key_;
+    TSearchKey key_;
     // Written under m_; workers also read them without it to give up a chunk early.
     std::atomic<uint64_t> generation_{0}; // bumped by a key change: outcomes of older keys are dropped
     std::atomic<bool> stop_{false};

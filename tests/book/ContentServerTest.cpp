@@ -304,3 +304,35 @@ TEST(LoadContents, HundredThousandLevelsNestAndFreeWithoutRecursion) {
     EXPECT_EQ(model->Index.size(), static_cast<size_t>(levels + 1));
     model.reset(); // a recursive free of 100,000 levels would overflow the stack here
 }
+
+TEST(FindItem, QueryOrFragmentIsDroppedOnlyWhenThePathAsWrittenIsNotInTheBook) {
+    // "q.css?v=1" is a file of that very name; "q.css" is another one.
+    const std::string toc = "<ul>\n" + Entry("P", "p.htm") +
+                            "<res value=\"a.css\" id=\"3\">\n"
+                            "<res value=\"dir\\a.css\" id=\"4\">\n"
+                            "<res value=\"q.css\" id=\"3\">\n"
+                            "<res value=\"q.css?v=1\" id=\"4\">\n"
+                            "</ul>\nend";
+    Served s(toc, {"<p>p</p>", "a { }", "dir a { }"});
+    struct Case {
+        std::string address;
+        std::string body;
+    };
+    const std::string notFound = Tdm_wdxServer::kNotFoundPage;
+    for (const Case& c : std::vector<Case>{
+             {"a.css?v=1", "a { }"},
+             {"a.css#x", "a { }"},
+             {"dir/a.css?2022.1", "dir a { }"},
+             {"DIR/A.CSS?V=1#top", "dir a { }"},
+             {"x/a.css?v=2", "a { }"},   // the first folder dropped, then the query
+             {"q.css?v=1", "dir a { }"}, // the literal name wins over the cut one
+             {"q.css?v=2", "a { }"},
+             {"p.htm?key=abc", "<p>p</p>"},
+             {"p.htm?key=abc#x", "<p>p</p>"},
+             {"a.css?", "a { }"},
+             {"b.css?v=1", notFound},
+             {"?v=1", notFound},
+         }) {
+        EXPECT_EQ(s.Get("wdx://reader/" + c.address), c.body) << c.address;
+    }
+}

@@ -205,6 +205,46 @@ TEST(FullTextSearch, CapitalsAndMarkupAndNodelessRecords) {
     }
 }
 
+// Pages are compared in the character set they declare: the typed key (GBK) is converted for UTF-8 pages.
+TEST(FullTextSearch, Utf8PagesAreSearchedInUtf8) {
+    const std::string utf8Head = "<html><head><meta charset=\"UTF-8\"></head><body>";
+    const std::string gbkHead = "<html><head><meta http-equiv=\"Content-Type\" "
+                                "content=\"text/html; charset=gb2312\"></head><body>";
+    Book b({
+        {utf8Head + "曲曲折折的荷塘上面。Lotus</body></html>"},                   // 2
+        {Utf8ToGbk(gbkHead + "曲曲折折的荷塘上面。荷叶</body></html>")},          // 3
+        {Utf8ToGbk("<html><body>荷塘 LOTUS 月色</body></html>")},                 // 4: declares nothing
+        {utf8Head + "caf\xC3\xA9x</body></html>"},                                // 5: é is C3 A9, GBK's 茅
+        {"<html><head><META CHARSET=utf8></head><body>月色 Lotus</body></html>"}, // 6
+    });
+    struct Case {
+        std::string key; // typed, UTF-8 here
+        std::vector<int32_t> records;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"荷塘", {2, 3, 4}},
+             {"lotus", {2, 4, 6}},
+             {"面。lotus", {2}},
+             {"CAFé", {5}},
+             {"茅", {}},  // the bytes of é in a UTF-8 page are no GBK character
+             {"茅x", {}}, // nor is é followed by a letter
+             {"月色", {4, 6}},
+         }) {
+        const std::string key = Utf8ToGbk(c.key);
+        std::vector<int32_t> sequential;
+        for (const Line& l : SequentialSearch(b, [&](int32_t) { return key; }).Lines)
+            sequential.push_back(l.Record);
+        EXPECT_EQ(sequential, c.records) << c.key;
+        TFullTextSearch s(b.Reader(), *b.server.Items());
+        Observed o;
+        RunToEnd(s, o, key);
+        std::vector<int32_t> got;
+        for (const auto& hit : s.Results())
+            got.push_back(hit.RecordNo);
+        EXPECT_EQ(got, c.records) << c.key;
+    }
+}
+
 TEST(FullTextSearch, BookOfTwoEntriesEndsAtOnceWithNothing) {
     Book b({});
     ASSERT_EQ(b.Reader().Header.EntryCount, 2);

@@ -234,6 +234,102 @@ TEST(WdxTool, PageTitleFollowsTheDeclaredCharsetOnly) {
     EXPECT_EQ(r.out, "统一码页\t2\ta.htm\n国标页\t3\tb.htm\n");
 }
 
+TEST(WdxTool, PageTitlesDecodeCharacterReferencesIntoGbk) {
+    const std::string utf8Head = "<html><head><meta charset=\"utf-8\" /><title>";
+    const std::string gbkHead = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                "charset=gb2312\"><title>";
+    struct Case {
+        bool utf8;          // the page declares UTF-8, else it is GBK
+        std::string title;  // as written in the page, UTF-8 here
+        std::string listed; // as `wdx ls` shows it
+    } cases[] = {
+        {true, "About these documents &#8212; Python 3.11.2 documentation",
+         "About these documents — Python 3.11.2 documentation"},
+        {true, "荷塘 &amp; 月色 &copy;&#x1F600;", "荷塘 & 月色 ??"}, // characters GBK lacks become "?"
+        {true, "&laquo;&hellip;&raquo; &lsquo;x&rsquo; caf&eacute;", "?…? ‘x’ café"},
+        {false, "第一章&nbsp;&ldquo;开始&rdquo;&#x4E2D;&#25991;", "第一章?“开始”中文"},
+        {false, "say &quot;hi&quot; &lt;b&gt; &mdash; &unknown;", "say 'hi' <b> — &unknown;"},
+        {false, "two&#10;lines", "two lines"},
+    };
+    TempDir dir;
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string page = (c.utf8 ? utf8Head : gbkHead) + c.title + "</title></head></html>";
+        const std::string name = std::string(1, static_cast<char>('a' + i)) + ".htm";
+        dir.Write("site/" + name, c.utf8 ? page : Utf8ToGbk(page));
+        expected += c.listed + "\t" + std::to_string(i + 2) + "\t" + name + "\n";
+    }
+    const std::string book = dir.File("t.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    const auto r = Wdx({"ls", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
+namespace {
+
+// The contents as `wdx ls` shows them: titles (here the file names without extension), indented by level.
+std::string ListedTitles(const std::string& book) {
+    std::string titles;
+    std::istringstream in(Wdx({"ls", book}).out);
+    for (std::string line; std::getline(in, line);)
+        titles += line.substr(0, line.find('\t')) + " ";
+    return titles;
+}
+
+} // namespace
+
+TEST(WdxTool, PackPutsTheHomePageFirst) {
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> options;
+        std::string titles;
+    } cases[] = {
+        // Index before default, .htm before .html, letter case aside; the rest keep their order.
+        {{"a.htm", "Default.html", "INDEX.HTML", "index.htm"}, {}, "index Default INDEX a "},
+        {{"about.htm", "default.html", "default.htm"}, {}, "default about default "},
+        {{"B.htm", "DEFAULT.HTML", "a.htm"}, {}, "DEFAULT B a "},
+        // Only the folder's top level counts, and only pages of those names.
+        {{"z.htm", "a.htm", "sub/index.htm", "index.txt"}, {}, "a z sub   index "},
+        {{"z.htm", "a.htm"}, {}, "a z "},
+        // --home chooses: a page from a sub-folder moves to the top, and its emptied folder goes.
+        {{"index.htm", "about.htm"}, {"--home", "./about.htm"}, "about index "},
+        {{"index.htm", "sub/Page.htm", "sub/x.htm"}, {"--home", "sub/page.htm"}, "Page index sub   x "},
+        {{"index.htm", "only/Page.htm"}, {"--home", "only/Page.htm"}, "Page index "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files)
+            dir.Write("site/" + f, "<p>x</p>");
+        const std::string book = dir.File("h.wdx");
+        std::vector<std::string> args = {"pack", dir.File("site"), book};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = Wdx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ListedTitles(book), c.titles) << c.files[0];
+    }
+}
+
+TEST(WdxTool, PackRefusesAnUnknownHomePage) {
+    TempDir dir;
+    MakeSite(dir);
+    dir.Write("outside.htm", "<p>x</p>");
+    for (const std::string home : {"none.htm", "css/style.css", "../outside.htm", "章节", ""}) {
+        const std::string book = dir.File("u.wdx");
+        const auto r = Wdx({"pack", dir.File("site"), book, "--home", home});
+        EXPECT_EQ(r.status, 2) << home;
+        EXPECT_NE(r.err.find("--home " + home + ": no such page in "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(book)) << home;
+    }
+    // A ready contents description has its own order.
+    const auto r = Wdx({"pack", dir.File("site"), dir.File("c.wdx"), "--home", "index.htm", "--contents",
+                        dir.Write("toc.txt", "<ul>\n</ul>\nend\n")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--contents"), std::string::npos) << r.err;
+}
+
 namespace {
 
 // Deterministic bytes that deflate cannot shrink.
@@ -379,6 +475,9 @@ TEST(WdxTool, PackKeepsToTheFolderAndEndsOnLinkCycles) {
         ASSERT_EQ(r.status, 0) << r.err;
         for (const char* skipped : {"leak.txt", "leakdir", "a.lnk", "b.lnk", "css/up", "fifo.htm"})
             EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err;
+        // Only leak.txt counts: --follow-links would pack it, never a folder outside.
+        EXPECT_NE(r.err.find("wdx: 1 link skipped; --follow-links packs their targets\n"), std::string::npos)
+            << r.err;
     }
     const auto res = Wdx({"res", book});
     EXPECT_EQ(res.out, "same.css\t3\ncss\\style.css\t4\nimg\\a.gif\t5\n");
@@ -386,6 +485,46 @@ TEST(WdxTool, PackKeepsToTheFolderAndEndsOnLinkCycles) {
     EXPECT_EQ(Wdx({"search", book, "outside the site"}).out, "");
     const auto all = Wdx({"records", book});
     EXPECT_EQ(Lines(all.out).size(), 7u) << all.out; // contents, 5 files, closing entry
+}
+
+TEST(WdxTool, FollowLinksPacksFilesOutsideTheFolderButNeverFolders) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    MakeSite(dir);
+    std::string script;
+    for (int i = 0; i < 300; ++i)
+        script += "/* line " + std::to_string(i) + " of a shared script */\n";
+    const std::string jquery = dir.Write("shared/javascript/jquery.js", script);
+    const std::string sheet = dir.Write("shared/base.css", "p { margin: 0 }");
+    dir.Write("shared/folder/inner.txt", "in a folder outside");
+    const fs::path site = dir.Path() / "site";
+    fs::create_directories(site / "_static");
+    fs::create_symlink(jquery, site / "_static" / "jquery.js");
+    fs::create_symlink("../../shared/base.css", site / "_static" / "base.css"); // relative
+    fs::create_symlink(dir.Path() / "shared" / "folder", site / "folder");
+    fs::create_symlink("/dev/zero", site / "zero.bin"); // a file outside that is no regular file
+    fs::create_symlink("loop2", site / "loop1");
+    fs::create_symlink("loop1", site / "loop2");
+
+    const std::string plain = dir.File("plain.wdx"), followed = dir.File("followed.wdx");
+    auto r = Wdx({"pack", site.string(), plain});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("wdx: 2 links skipped; --follow-links packs their targets\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Wdx({"get", plain, "wdx://reader/_static/jquery.js"}).status, 1);
+
+    r = Wdx({"pack", site.string(), followed, "--follow-links"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("links skipped"), std::string::npos) << r.err;
+    for (const char* skipped : {"folder", "zero.bin", "loop1", "loop2"})
+        EXPECT_NE(r.err.find(skipped), std::string::npos) << skipped << "\n" << r.err;
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/_static/jquery.js"}).out, script);
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/_static/base.css"}).out, "p { margin: 0 }");
+    EXPECT_EQ(Wdx({"get", followed, "wdx://reader/folder/inner.txt"}).status, 1);
+    const auto res = Wdx({"res", followed}).out;
+    EXPECT_EQ(res.find("zero.bin"), std::string::npos) << res;
+    EXPECT_EQ(res.find("loop"), std::string::npos) << res;
+    EXPECT_EQ(res.find("inner"), std::string::npos) << res;
 }
 
 TEST(WdxTool, PackRefusesNamesTheBookCannotKeepApart) {
@@ -466,6 +605,27 @@ TEST(WdxTool, PackStreamsLargeFiles) {
     ASSERT_TRUE(reader.IORead(TWDXManage::EntryOffset(2), &e, sizeof e));
     EXPECT_GT(e.StoredSize, 100000);
     EXPECT_LT(e.StoredSize, 1000000);
+}
+
+TEST(WdxTool, SearchFindsChineseAndWordsInUtf8Pages) {
+    TempDir dir;
+    dir.Write("site/a.html", "<html><head><meta charset=\"utf-8\"><title>荷塘月色</title></head>"
+                             "<body>曲曲折折的荷塘上面。Lotus leaves</body></html>");
+    dir.Write("site/b.htm", Utf8ToGbk("<html><head><title>国标页</title></head><body>荷塘</body></html>"));
+    const std::string book = dir.File("u.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    struct Case {
+        std::string key, out;
+    } cases[] = {
+        {"荷塘", "2\t荷塘月色\n3\t国标页\n"},
+        {"LOTUS", "2\t荷塘月色\n"},
+        {"上面。lotus leaves", "2\t荷塘月色\n"},
+    };
+    for (const Case& c : cases) {
+        const auto r = Wdx({"search", book, c.key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.key;
+    }
 }
 
 TEST(WdxTool, SearchListsWhatTheSequentialWalkFindsInRecordOrder) {
