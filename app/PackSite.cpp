@@ -255,7 +255,16 @@ std::string PageTitle(const std::string& page) {
     const std::string_view raw(page.data() + start + 7, end - start - 7);
     // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
     // References are decoded in the page's own character set, before anything can mistake their bytes.
-    std::string title = DeclaresUtf8(page) ? Utf8ToGbk(DecodeCharRefsUtf8(raw)) : DecodeCharRefsGbk(raw);
+    std::string title;
+    if (DeclaresUtf8(page)) {
+        std::string decoded = DecodeCharRefsUtf8(raw);
+        // GBK has no non-breaking space: a space reads as one.
+        for (size_t at = decoded.find("\xC2\xA0"); at != std::string::npos; at = decoded.find("\xC2\xA0", at))
+            decoded.replace(at, 2, " ");
+        title = Utf8ToGbk(decoded);
+    } else {
+        title = DecodeCharRefsGbk(raw);
+    }
     // After decoding: "&#10;" is a line break too.
     title.erase(0, title.find_first_not_of(" \t\r\n"));
     title.erase(title.find_last_not_of(" \t\r\n") + 1);

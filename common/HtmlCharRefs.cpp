@@ -173,7 +173,8 @@ std::string DecodeCharRefsUtf8(std::string_view utf8) {
 }
 
 std::string DecodeCharRefsGbk(std::string_view gbk) {
-    return Decode(gbk, [](char32_t c) { return Utf8ToGbk(ToUtf8(c)); });
+    // GBK has no non-breaking space: a space reads as one.
+    return Decode(gbk, [](char32_t c) { return c == 0xA0 ? std::string(" ") : Utf8ToGbk(ToUtf8(c)); });
 }
 
 } // namespace wdx

@@ -10,8 +10,8 @@ namespace wdx {
 // need their ";" and are the names of HTML 4 (case matters: "&Eacute;" is not "&eacute;"). An unknown
 // name, or "&" alone, stays as written. Numbers HTML does not allow (0, surrogates, beyond U+10FFFF)
 // stand for U+FFFD; 128..159 are read as Windows-1252, as browsers do.
-// The Utf8 form writes UTF-8 into UTF-8 text; the Gbk form writes GBK into GBK text, "?" for a character
-// GBK lacks.
+// The Utf8 form writes UTF-8 into UTF-8 text; the Gbk form writes GBK into GBK text, a space for a
+// non-breaking space and "?" for any other character GBK lacks.
 std::string DecodeCharRefsUtf8(std::string_view utf8);
 std::string DecodeCharRefsGbk(std::string_view gbk);
 

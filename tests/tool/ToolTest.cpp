@@ -247,7 +247,8 @@ TEST(WdxTool, PageTitlesDecodeCharacterReferencesIntoGbk) {
          "About these documents — Python 3.11.2 documentation"},
         {true, "荷塘 &amp; 月色 &copy;&#x1F600;", "荷塘 & 月色 ??"}, // characters GBK lacks become "?"
         {true, "&laquo;&hellip;&raquo; &lsquo;x&rsquo; caf&eacute;", "?…? ‘x’ café"},
-        {false, "第一章&nbsp;&ldquo;开始&rdquo;&#x4E2D;&#25991;", "第一章?“开始”中文"},
+        {true, "A&nbsp;B\u00A0C", "A B C"}, // GBK has no non-breaking space
+        {false, "第一章&nbsp;&ldquo;开始&rdquo;&#x4E2D;&#25991;", "第一章 “开始”中文"},
         {false, "say &quot;hi&quot; &lt;b&gt; &mdash; &unknown;", "say 'hi' <b> — &unknown;"},
         {false, "two&#10;lines", "two lines"},
     };
