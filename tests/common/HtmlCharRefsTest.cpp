@@ -22,7 +22,7 @@ const Case kCases[] = {
     {"&Eacute;cole &eacute;t&eacute; &Uuml;ber &szlig; &yuml;", "École été Über ß ÿ", "?cole été ?ber ? ?"},
     {"&Alpha;&omega;&sigmaf;&Sigma;", "ΑωςΣ", "Αω?Σ"},
     {"&copy;&reg;&trade;&euro;&pound;&yen;&cent;&laquo;&raquo;&bull;&para;&nbsp;", "©®™€£¥¢«»•¶\u00A0",
-     "???\u20AC????????"},
+     "???\u20AC??????? "}, // a non-breaking space becomes a space in GBK
     {"&#150;&#151;&#146;&#128;", "–—’€", ""}, // 128..159 as Windows-1252
     {"&#0;&#xD800;&#x110000;&#99999999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD", "????"},
     {"&#x1F600;", "\U0001F600", "?"},
