@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -936,6 +937,12 @@ void TWebBrowser::ReportScriptError(const QString& message, int line, const QStr
                                           QMessageBox::Ok, this);
         scriptErrorBox_->setAttribute(Qt::WA_DeleteOnClose);
         scriptErrorBox_->setModal(false);
+        // The page's message is shown as text, never as the toolkit's markup.
+        scriptErrorBox_->setTextFormat(Qt::PlainText);
+        QAbstractButton* ok = scriptErrorBox_->button(QMessageBox::Ok);
+        ok->setText(QStringLiteral("确定"));
+        scriptErrorBox_->setDefaultButton(QMessageBox::Ok);
+        scriptErrorBox_->setEscapeButton(ok);
     }
     scriptErrorBox_->setText(
         QStringLiteral("此页上的脚本发生错误。\n\n%1\n%2 第 %3 行").arg(message, source).arg(line));

@@ -8,6 +8,7 @@
 #include "webview/WebBrowser.h"
 #include "window/EnterKey.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -42,7 +43,8 @@ bool Tfm_WDXReader3::BookmarksViewKey(QObject* watched, QEvent* event) {
     }
     // The title field shares the index key's handler: Enter opens the selected index line, any other
     // key matches the index key again.
-    if (watched == lbledt_bookmark && event->type() == QEvent::KeyRelease) {
+    if (watched == lbledt_bookmark && event->type() == QEvent::KeyRelease &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         if (IsEnterKey(event)) {
             ShowIndexLine();
         } else {

@@ -86,7 +86,8 @@ bool Tfm_WDXReader3::ContentsViewKey(QObject* watched, QEvent* event) {
         ShowIndexLine();
         return true;
     }
-    if (watched == lbledt_IndexKey && event->type() == QEvent::KeyRelease) {
+    if (watched == lbledt_IndexKey && event->type() == QEvent::KeyRelease &&
+        !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
         if (IsEnterKey(event)) {
             ShowIndexLine();
         } else {

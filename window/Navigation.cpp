@@ -160,8 +160,6 @@ TWebBrowser* Tfm_WDXReader3::NewBrowserTab() {
         pgc_Main->addTab(page, "正在加载...");
         pgc_Main->setCurrentWidget(page);
         AttachBrowserContainer(browser, false);
-        // A book page may open in a new tab without NavigateEntry: its commands pass the filter too.
-        HookBrowserWindow(browser);
         WireBrowser(browser);
         browser->SetSilent(N_NoScript->isChecked());
         browser->SetRegisterAsDropTarget(false);
@@ -176,6 +174,15 @@ void Tfm_WDXReader3::pgc_MainChange() {
     if (!UpdateActiveBrowser()) return;
     FActiveBrowser->Widget()->setFocus();
     ShowAddressText(FromGbk(FActiveBrowser->LocationURL()));
+    // The tree shows the page of the tab in front, and stepping through the contents starts from it.
+    const std::string address = FActiveBrowser->LocationURL();
+    const std::string base = Tdm_wdxServer::kBaseURL;
+    if (StartsWith(address, base) && dm_wdxServer->Book()) {
+        std::string path = address.substr(base.size());
+        const size_t key = AnsiLowerCase(path).find("?key=");
+        if (key != std::string::npos) path.resize(key);
+        SelectContentsNode(dm_wdxServer->FindItem(AnsiLowerCase(UrlDecode(path))));
+    }
     const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
     FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
     UpdateCaption(ToGbk(FMainHint));
@@ -238,11 +245,10 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
             UpdateCaption(title);
             lbledt_bookmark->setText(FromGbk(own));
         }
-        // The completion arrives after a script round trip, when the active browser may already show the next
-        // page (the home page written over the book page): a page completing in the active tab is judged by
-        // its own address, so a book address never reaches the address history.
-        const bool active = UpdateActiveBrowser() && FActiveBrowser == &sender;
-        if (active ? StartsWith(address, Tdm_wdxServer::kBaseURL) : IsBookPage()) {
+        // The completion arrives after a script round trip, when the browser may already show the next page
+        // (the home page written over the book page), and it may come from a tab in the background: every
+        // page is judged by its own completed address, so a book address never reaches the address history.
+        if (StartsWith(address, Tdm_wdxServer::kBaseURL)) {
             const std::string base = Tdm_wdxServer::kBaseURL;
             std::string rest = StartsWith(address, base) ? address.substr(base.size()) : address;
             const size_t keyAt = rest.find("?key=");
@@ -325,6 +331,8 @@ std::vector<std::string> Tfm_WDXReader3::AddressItems() const {
 }
 
 void Tfm_WDXReader3::AddAddress(const std::string& address) {
+    // A book page's address names a page of whatever book is open: it is no place to go back to later.
+    if (StartsWith(AnsiLowerCase(address), Tdm_wdxServer::kBaseURL)) return;
     std::vector<std::string> items = AddressItems();
     const size_t before = items.size();
     const int index = AddAddressItem(items, address);

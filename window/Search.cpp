@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -62,7 +63,8 @@ bool Tfm_WDXReader3::SearchViewKey(QObject* watched, QEvent* event) {
     }
     // On the key's release, as a key-up handler: Enter during a search is the stop request.
     if (watched == lbledt_FullSearchKey && event->type() == QEvent::KeyRelease) {
-        btn_SearchAll->click();
+        // A held key repeats: one search (or one stop) per press, not a start, stop and start again.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) btn_SearchAll->click();
         return true;
     }
     if (watched == lst_search && event->type() == QEvent::KeyPress) {

@@ -230,6 +230,9 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
     raw->OnContextMenu = [this](TBrowser& b, int kind, int& result, const QPoint& pos) {
         BrowserContextMenu(b, kind, result, pos);
     };
+    // Whatever first shows a book page in this browser (a bookmark, the address box, a link), its
+    // document commands pass the protection filter and its copies the guard.
+    HookBrowserWindow(browser);
     if (blank) NavigateBlankAndWait(*browser);
     return raw;
 }
@@ -307,6 +310,9 @@ void Tfm_WDXReader3::ConnectEvents() {
     SetUpBookmarks();
 
     WireBrowser(wb_home);
+    // The home tab shows book pages too: it keeps script messages quiet as the menu item says, as new tabs
+    // do.
+    wb_home->SetSilent(N_NoScript->isChecked());
     ConnectOnlineEvents();
     ConnectProtection();
     ConnectViewModes();

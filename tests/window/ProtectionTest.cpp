@@ -2,6 +2,7 @@
 // saving and printing a protected book page, tried as the user and as a page script, with the system
 // clipboard holding a marker the test put there.
 #include "WindowFixture.h"
+#include "support/DialogWatcher.h"
 #include "support/PageInput.h"
 
 #include "book/BookWriter.h"
@@ -81,26 +82,6 @@ std::string PackBook(const std::string& file, bool canCopy, bool canPrint) {
     EXPECT_TRUE(w.WriteFile(file));
     return file;
 }
-
-// Answers every modal dialog but the message boxes (which the recorder answers) by rejecting it, and
-// records its class: a print or save dialog that appears is seen, and no test waits on one.
-class DialogWatcher {
-public:
-    DialogWatcher() {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || qobject_cast<QMessageBox*>(dialog)) return;
-            seen.push_back(dialog->metaObject()->className());
-            dialog->reject();
-        });
-        timer_.start();
-    }
-    std::vector<QString> seen;
-
-private:
-    QTimer timer_;
-};
 
 } // namespace
 
