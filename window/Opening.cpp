@@ -78,6 +78,9 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         Tfm_WDXReader3& w;
         ~OpenScope() {
             w.FOpening = false;
+            if (std::exchange(w.FSearchAfterOpen, false))
+                QMetaObject::invokeMethod(
+                    &w, [&w = w] { w.btn_SearchAllClick(); }, Qt::QueuedConnection);
             if (w.FPendingOpen.empty()) return;
             QMetaObject::invokeMethod(
                 &w, [&w = w, next = std::exchange(w.FPendingOpen, {})] { w.OpenWdx(next); },

@@ -342,7 +342,8 @@ private:
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.
     uint64_t FContentsGeneration = 0;
-    bool FOpening = false; // inside OpenWdx: another open waits for it (FPendingOpen)
+    bool FOpening = false;         // inside OpenWdx: another open waits for it (FPendingOpen)
+    bool FSearchAfterOpen = false; // a full-text search was asked for while a book was loading
     std::string FPendingOpen;
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate

@@ -362,3 +362,17 @@ TEST_F(Search, ScreenshotOfFullTextResults) {
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
     EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/search-results.png"));
 }
+
+TEST_F(Search, ASearchAskedForWhileTheBookLoadsFindsEveryPage) {
+    Start();
+    const std::string file = PackManyPages(dir.File("books/many.wdx"), 3000);
+    // The click comes while the window processes its events during the open.
+    QTimer::singleShot(0, window.get(), [&] { FullSearch("common"); });
+    window->OpenWdx(Utf8ToGbk(file));
+    ASSERT_NE(window->Server().Book(), nullptr);
+    ASSERT_TRUE(WaitSearchEnd());
+    EXPECT_EQ(Results().size(), 3000);
+    FullSearch("common");
+    ASSERT_TRUE(WaitSearchEnd());
+    EXPECT_EQ(Results().size(), 3000);
+}
