@@ -20,6 +20,7 @@
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/Registry.h"
+#include "common/SettingsSaveNotice.h"
 #include "common/TextUtils.h"
 
 namespace wdx {
@@ -302,12 +303,12 @@ QString Tfm_BaseForm::ReadSettingString(const QString& name, const QString& fall
     return ReadRegString(ProgramSettingsKey(), name, fallback);
 }
 
-bool Tfm_BaseForm::WriteSettingInteger(const QString& name, int value) const {
-    return WriteRegInteger(ProgramSettingsKey(), name, value);
+bool Tfm_BaseForm::WriteSettingInteger(const QString& name, int value) {
+    return NoticeSettingsWrite(this, WriteRegInteger(ProgramSettingsKey(), name, value));
 }
 
-bool Tfm_BaseForm::WriteSettingString(const QString& name, const QString& value) const {
-    return WriteRegString(ProgramSettingsKey(), name, value);
+bool Tfm_BaseForm::WriteSettingString(const QString& name, const QString& value) {
+    return NoticeSettingsWrite(this, WriteRegString(ProgramSettingsKey(), name, value));
 }
 
 QString Tfm_BaseForm::AppDir() {

@@ -120,8 +120,9 @@ public:
     // Settings under ProgramSettingsKey(). A value stored with the other type throws std::runtime_error.
     int ReadSettingInteger(const QString& name, int fallback) const;
     QString ReadSettingString(const QString& name, const QString& fallback) const;
-    bool WriteSettingInteger(const QString& name, int value) const;
-    bool WriteSettingString(const QString& name, const QString& value) const;
+    // False, with the user told (see NoticeSettingsWrite), when the store could not be written.
+    bool WriteSettingInteger(const QString& name, int value);
+    bool WriteSettingString(const QString& name, const QString& value);
 
     // The program data folder, with a trailing "/".
     static QString AppDir();

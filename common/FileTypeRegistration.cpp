@@ -5,13 +5,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
 
 #include "common/AppPaths.h"
+#include "common/AtomicFile.h"
 #include "common/DebugLog.h"
 
 namespace wdx {
@@ -56,10 +56,9 @@ QString DesktopValue(const QString& text) {
 void WriteWhole(const QString& path, const QByteArray& data) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw std::runtime_error("RegisterFileType: cannot create the folder of " + path.toStdString());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error("RegisterFileType: cannot write " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    // Not QSaveFile: on a full disk it may rename an empty file over the old one and report success.
+    if (!ReplaceFileAtomically(QFile::encodeName(path).toStdString(), data.toStdString()))
+        throw std::runtime_error("RegisterFileType: cannot write " + path.toStdString());
 }
 
 QByteArray MimePackage(const QString& extension, const QString& description) {

@@ -1,16 +1,38 @@
 #include "common/Registry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+
+#include "common/AtomicFile.h"
+#include "common/SettingsIni.h"
 
 namespace wdx {
 
 namespace {
+
+QString GroupOf(const QString& keyPath) {
+    QString group = keyPath;
+    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return group;
+}
+
+// A key as the store files it: its parts joined by single "/", none empty.
+QString FullKey(const QString& group, const QString& name) {
+    return (group + QLatin1Char('/') + name)
+        .split(QLatin1Char('/'), Qt::SkipEmptyParts)
+        .join(QLatin1Char('/'));
+}
 
 // A fresh store object per call, as a registry object per call: every call sees what other
 // processes have written since, and nothing is held open between calls.
@@ -18,11 +40,7 @@ struct Store {
     QSettings settings{QSettings::IniFormat, QSettings::UserScope, QStringLiteral("WDXReader3"),
                        QStringLiteral("WDXReader3")};
 
-    explicit Store(const QString& keyPath) {
-        QString group = keyPath;
-        group.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        settings.beginGroup(group);
-    }
+    explicit Store(const QString& keyPath) { settings.beginGroup(GroupOf(keyPath)); }
 };
 
 [[noreturn]] void RaiseInvalidType(const QString& name) {
@@ -67,14 +85,58 @@ bool IsIntegerType(const QVariant& v) {
     }
 }
 
+// Every value of the file itself (no fallback files); nothing when the file exists but cannot be read,
+// since writing then would drop what it holds.
+std::optional<QMap<QString, QVariant>> ReadWholeFile(const QString& path) {
+    QMap<QString, QVariant> values;
+    if (!QFileInfo::exists(path)) return values;
+    if (!QFile(path).open(QIODevice::ReadOnly)) return std::nullopt;
+    const QSettings file(path, QSettings::IniFormat);
+    if (file.status() == QSettings::AccessError) return std::nullopt;
+    for (const QString& key : file.allKeys())
+        values.insert(key, file.value(key));
+    return values;
+}
+
+struct timespec ModificationTime(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return st.st_mtim;
+}
+
+long long Milliseconds(const struct timespec& t) {
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Store objects skip re-reading a file whose size and time (to the millisecond) they already know; a
+// rewrite within the same millisecond gets a later time so that no reader keeps the values it replaced.
+void KeepTimeAhead(const QString& path, const struct timespec& before) {
+    const struct timespec now = ModificationTime(path);
+    if (Milliseconds(now) > Milliseconds(before)) return;
+    const long long later = Milliseconds(before) + 1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {later / 1000, (later % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+// QSettings writes its file itself and, on a full disk, may put an empty file in place of the old one
+// and still report success. So the whole file is made in memory and replaced by us: the old file stays
+// byte for byte whenever any step fails.
 bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
-    Store store(keyPath);
-    // Checked before writing: a refused value must not linger in the process's cache of the file.
-    if (!store.settings.isWritable()) return false;
+    const QString path = Store(QString()).settings.fileName();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    // The lock file QSettings writers take too: two readers saving at once do not lose each other's values.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000)) return false;
+    std::optional<QMap<QString, QVariant>> file = ReadWholeFile(path);
+    if (!file) return false;
+    const QString group = GroupOf(keyPath);
     for (const auto& [name, value] : values)
-        store.settings.setValue(name, value);
-    store.settings.sync();
-    return store.settings.status() == QSettings::NoError;
+        file->insert(FullKey(group, name), value);
+    const struct timespec before = ModificationTime(path);
+    if (!ReplaceFileAtomically(QFile::encodeName(path).toStdString(), SettingsIniText(*file).toStdString()))
+        return false;
+    KeepTimeAhead(path, before);
+    return true;
 }
 
 bool WriteValue(const QString& keyPath, const QString& name, const QVariant& value) {

@@ -17,7 +17,8 @@ namespace wdx {
 // as a string and 42 written as an integer look the same in the file.
 int ReadRegInteger(const QString& keyPath, const QString& name, int fallback);
 QString ReadRegString(const QString& keyPath, const QString& name, const QString& fallback);
-// Creates the key when needed; false when the store cannot be written.
+// Creates the key when needed; false when the store cannot be written (a full disk, a folder that
+// cannot be written): the file then stays byte for byte as it was.
 bool WriteRegInteger(const QString& keyPath, const QString& name, int value);
 bool WriteRegString(const QString& keyPath, const QString& name, const QString& value);
 // Several values (integers or strings) under one key in one write of the store: the values reach the

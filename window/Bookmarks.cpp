@@ -4,6 +4,7 @@
 
 #include "common/DebugLog.h"
 #include "common/Registry.h"
+#include "common/SettingsSaveNotice.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "window/EnterKey.h"
@@ -107,7 +108,7 @@ void Tfm_WDXReader3::SaveBookmarks() {
     }
     values.emplace_back(QString::fromLatin1(kBookmarkCountName), count);
     // One write: the count never stands in the store without the bookmarks it counts.
-    if (!WriteRegValues(FromGbk(BookmarkKey(ToGbk(path))), values))
+    if (!NoticeSettingsWrite(this, WriteRegValues(FromGbk(BookmarkKey(ToGbk(path))), values)))
         DebugLog("Tfm_WDXReader3.SaveBookmarks", "the settings store cannot be written");
 }
 

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 
 #include "support/TempDir.h"
+#include "support/TmpfsMount.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,22 @@ TEST(AtomicFileTest, AWriterKilledBeforeTheRenameLeavesTheOldFileWhole) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(ReadFile(file), old);
+}
+
+TEST(AtomicFileTest, AFullDiskLeavesTheOldFileByteForByte) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("disk"));
+    TmpfsMount disk(dir.File("disk"));
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const std::string old = "[URLs]\r\nurl0=http://a.test\r\nCount=1\r\n";
+    const std::string file = dir.Write("disk/RURLs.dat", old);
+    // No byte free at all, and room for a page but not for the whole new content.
+    for (const long leave : {0L, 4096L}) {
+        ASSERT_TRUE(disk.Fill(leave));
+        EXPECT_FALSE(ReplaceFileAtomically(file, std::string(100000, 'n'))) << leave;
+        EXPECT_EQ(ReadFile(file), old) << leave;
+        EXPECT_EQ(FilesIn(dir.File("disk")), 2u) << leave; // the file and the filler, no temporary file
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "CommonQtTestSupport.h"
+#include "support/TmpfsMount.h"
 
 namespace {
 
@@ -88,6 +89,25 @@ TEST_F(Registration, WrittenTwiceNotifiesOnce) {
     EXPECT_EQ(ReadAll(desktop), entry);
     EXPECT_EQ(ReadAll(package), xml);
     EXPECT_FALSE(QFileInfo::exists(cache));
+}
+
+TEST_F(Registration, AFullDiskLeavesTheEntryAndTheTypeByteForByte) {
+    test::TmpfsMount disk(QFile::encodeName(home.path()).toStdString());
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const auto registerProgram = [](const QString& program) {
+        return RegisterFileType(QStringLiteral(".wdx"), QStringLiteral("WDXReader"),
+                                QStringLiteral("WDXReader file type"), false, 0, program);
+    };
+    registerProgram(QStringLiteral("/usr/bin/old"));
+    const QByteArray entry = ReadAll(DesktopEntryPath());
+    const QByteArray package = ReadAll(MimePackagePath(QStringLiteral(".wdx")));
+    ASSERT_TRUE(entry.contains("/usr/bin/old"));
+    ASSERT_FALSE(package.isEmpty());
+    ASSERT_TRUE(disk.Fill());
+    // Every start registers again; on a full disk that fails and the files stay as they were.
+    EXPECT_THROW(registerProgram(QStringLiteral("/usr/bin/new")), std::runtime_error);
+    EXPECT_EQ(ReadAll(DesktopEntryPath()), entry);
+    EXPECT_EQ(ReadAll(MimePackagePath(QStringLiteral(".wdx"))), package);
 }
 
 TEST_F(Registration, NoNotificationWithoutTheFlag) {

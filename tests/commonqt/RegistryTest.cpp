@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -10,6 +11,8 @@
 #include <climits>
 #include <memory>
 #include <stdexcept>
+
+#include "support/TmpfsMount.h"
 
 namespace {
 
@@ -149,6 +152,72 @@ TEST(Registry, WritesReportFailureWhenTheStoreCannotBeWritten) {
     EXPECT_EQ(wdx::ReadRegInteger(kKey, "Refused", -1), -1);
     EXPECT_EQ(wdx::ReadRegInteger(kKey, "Before", 0), 1);
     EXPECT_TRUE(wdx::WriteRegInteger(kKey, "After", 2));
+}
+
+TEST(Registry, AWriteKeepsEveryOtherValueOfTheFile) {
+    // Values the store never writes itself, as another program or a hand edit leaves them.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(IniPath()).absolutePath()));
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\nTop=1\n\n[Software]\nWDXReader3\\Bytes=@ByteArray(\\xff\\0z)\n"
+               "WDXReader3\\List=a, \"b,c\", \nWDXReader3\\Size=@Size(3 4)\n"
+               "WDXReader3\\Guide\\BookName0=\"  \\x4e2d  \"\n\n[Other]\nx%20y=@@at\n");
+    file.close();
+    QMap<QString, QVariant> before;
+    {
+        const QSettings direct(IniPath(), QSettings::IniFormat);
+        for (const QString& key : direct.allKeys())
+            before.insert(key, direct.value(key));
+    }
+    ASSERT_EQ(before.size(), 6);
+    ASSERT_TRUE(wdx::WriteRegString(QStringLiteral("Software\\WDXReader3\\Guide"), "BookName1", "新"));
+    before.insert(QStringLiteral("Software/WDXReader3/Guide/BookName1"), QStringLiteral("新"));
+    QMap<QString, QVariant> after;
+    const QSettings direct(IniPath(), QSettings::IniFormat);
+    for (const QString& key : direct.allKeys())
+        after.insert(key, direct.value(key));
+    EXPECT_EQ(after, before);
+}
+
+TEST(Registry, EveryRewriteIsSeenAtOnce) {
+    // On a memory file system rewrites of the same size follow each other within a millisecond: the
+    // store must not take the file for the one it read before.
+    const QString folder = QFileInfo(IniPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    wdx::test::TmpfsMount memory(QFile::encodeName(folder).toStdString(), "1m");
+    if (!memory.Mounted()) GTEST_SKIP() << memory.Reason();
+    for (int i = 0; i < 300; ++i) {
+        const QString value = i % 2 ? QStringLiteral("tick") : QStringLiteral("tock");
+        ASSERT_TRUE(wdx::WriteRegString(kKey, "Clock", value));
+        ASSERT_EQ(wdx::ReadRegString(kKey, "Clock", ""), value) << i;
+    }
+}
+
+TEST(Registry, AFullDiskLeavesTheFileByteForByteAndTheWriteFails) {
+    const QString folder = QFileInfo(IniPath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    wdx::test::TmpfsMount disk(QFile::encodeName(folder).toStdString());
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const QString book = QStringLiteral("Software\\WDXReader3\\Guide");
+    ASSERT_TRUE(wdx::WriteRegValues(book, {{"BookName0", QStringLiteral("第一章")},
+                                           {"BookAnchor0", QStringLiteral("a.htm#1")},
+                                           {"MaskerCount", 1}}));
+    const QByteArray old = IniText();
+    ASSERT_FALSE(old.isEmpty());
+    // No byte free (not even for the lock file), and room for the lock file but not for the settings.
+    for (const long leave : {0L, 4096L}) {
+        ASSERT_TRUE(disk.Fill(leave));
+        EXPECT_FALSE(wdx::WriteRegValues(book, {{"BookName1", QString(200, QChar(u'书'))},
+                                                {"BookAnchor1", QStringLiteral("b.htm#2")},
+                                                {"MaskerCount", 2}}))
+            << leave;
+        EXPECT_FALSE(wdx::WriteRegInteger(kKey, "FackColor-WDXReader3", 5)) << leave;
+        EXPECT_EQ(IniText(), old) << leave;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral(".fill"), QStringLiteral("WDXReader3.ini")}))
+            << leave;
+        EXPECT_EQ(wdx::ReadRegInteger(book, "MaskerCount", 0), 1) << leave;
+    }
 }
 
 } // namespace
