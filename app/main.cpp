@@ -2,6 +2,7 @@
 #include "book/WdxSchemeQt.h"
 #include "common/EngineSwitches.h"
 #include "common/FileTypeRegistration.h"
+#include "common/ToolkitTranslations.h"
 #include "window/ReaderApplication.h"
 #include "window/WDXReader3.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     wdx::RegisterWdxUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     wdx::TReaderApplication app(argc, argv);
+    wdx::InstallToolkitTranslations(app);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (wdx::HandleServerSwitches(arguments, QCoreApplication::applicationFilePath())) return 0;

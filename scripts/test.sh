@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 rm -rf build-test
-scripts/build.sh build-test -DWDX_SANITIZE=ON -DWDX_BENCH=OFF
+# Line tables and -O1 are all the sanitizers' reports need; -O2 with full debug information only makes the
+# build that every run starts with slower.
+scripts/build.sh build-test -DWDX_SANITIZE=ON -DWDX_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 export WDXREADER3_HOME
 WDXREADER3_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME="$WDXREADER3_HOME/config" XDG_DATA_HOME="$WDXREADER3_HOME/data"

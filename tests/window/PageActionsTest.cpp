@@ -8,6 +8,7 @@
 #include "common/AnsiCodec.h"
 #include "common/PageControl.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -131,6 +132,9 @@ protected:
 TEST_F(PageActions, DialogsInALoopComeOneAtATimeUntilTheUserStopsThem) {
     PageDialogAnswerer answerer;
     Start();
+    // Script messages on: "关闭脚本提示" is checked by default.
+    window->N_NoScript->trigger();
+    ASSERT_FALSE(window->wb_home->Silent());
     OpenAndWait(
         PackBook("window.startLoop = function () { setTimeout(function () {"
                  " for (var i = 0; i < 1000; ++i) alert('loop ' + i); window.loopDone = true; }, 0); };"));
