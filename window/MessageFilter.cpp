@@ -22,10 +22,10 @@
 #include "webview/WebBrowser.h"
 
 #include <QAbstractItemView>
-#include <QListView>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListView>
 #include <QWheelEvent>
 
 namespace wdx {
@@ -94,9 +94,19 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         active->setFocus(Qt::MouseFocusReason);
         const int delta = wheel->angleDelta().y();
-        // Towards the user (negative) enlarges, as the reader always did; a sideways wheel does not zoom.
-        if (IsCtrl(wheel->modifiers()) && delta != 0) (delta < 0 ? N_WebZoomMax : N_WebZoomMin)->trigger();
-        return false;
+        if (!IsCtrl(wheel->modifiers()) || delta == 0) return false;
+        // A fine wheel or a touchpad sends many small steps: one zoom step per notch (120) of them, the
+        // rest kept for the next event. Towards the user (negative) enlarges, as the reader always did.
+        int rest = property("wheelZoomRest").toInt();
+        if ((rest < 0) != (delta < 0)) rest = 0; // turned the other way
+        rest += delta;
+        for (; rest <= -120; rest += 120)
+            N_WebZoomMax->trigger();
+        for (; rest >= 120; rest -= 120)
+            N_WebZoomMin->trigger();
+        setProperty("wheelZoomRest", rest);
+        // The engine's own Ctrl+wheel zoom would scale the page the other way round.
+        return true;
     }
 
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -116,6 +126,16 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     } else if (down && inside && IsBookPage() && CopyProtected(FActiveBrowser) &&
                (IsCopyKey(key, mods) || (IsCtrl(mods) && (key == Qt::Key_P || key == Qt::Key_S)))) {
         action = TKeyAction::Swallow;
+    } else if (down && IsCtrl(mods) && !(mods & Qt::AltModifier) &&
+               (key == Qt::Key_Equal || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_0)) {
+        // The zoom items' keys, from the page too.
+        action = TKeyAction::Swallow;
+        perform = [this, key] {
+            (key == Qt::Key_0       ? N_WebZoomNormal
+             : key == Qt::Key_Minus ? N_WebZoomMin
+                                    : N_WebZoomMax)
+                ->trigger();
+        };
     } else if (down && IsCtrl(mods) && IsNavigationKey(key) && IsBookPage()) {
         action = TKeyAction::Swallow;
         perform = [this, key] {

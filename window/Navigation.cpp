@@ -174,6 +174,7 @@ void Tfm_WDXReader3::pgc_MainChange() {
     if (!UpdateActiveBrowser()) return;
     FActiveBrowser->Widget()->setFocus();
     ShowAddressText(FromGbk(FActiveBrowser->LocationURL()));
+    ShowZoom();
     // The tree shows the page of the tab in front, and stepping through the contents starts from it.
     const std::string address = FActiveBrowser->LocationURL();
     const std::string base = Tdm_wdxServer::kBaseURL;
@@ -236,6 +237,8 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
     QWidget* tab = TabOf(sender);
     if (!tab) return;
     try {
+        // The tab's zoom holds for every page it shows.
+        if (const int percent = ZoomOf(sender); percent != 100) WebZoom(sender, percent);
         lbledt_bookmark->setProperty("Hint", FromGbk(address));
         if (pgc_Main->currentWidget() == tab) ShowAddressText(FromGbk(address));
         if (sender.HasDocument()) {

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QColorDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace wdx {
@@ -38,6 +40,14 @@ void Tfm_WDXReader3::ConnectViewModes() {
     connect(act_FullScreen, &QAction::triggered, this, [this] { act_FullScreenExecute(); });
     for (QAction* item : {N_WebZoomNormal, N_WebZoomMax, N_WebZoomMin})
         connect(item, &QAction::triggered, this, [this, item] { N_WebZoomMinClick(item); });
+    N_WebZoomMax->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+=")), QKeySequence(QStringLiteral("Ctrl++"))});
+    N_WebZoomMin->setShortcut(QKeySequence(QStringLiteral("Ctrl+-")));
+    N_WebZoomNormal->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
+    auto* zoomPanel = new QLabel(stat1);
+    zoomPanel->setObjectName(QStringLiteral("stat1Zoom"));
+    zoomPanel->hide();
+    stat1->addPermanentWidget(zoomPanel);
     for (QAction* a : {act_browseMode, act_NotImageMode})
         connect(a, &QAction::triggered, this, [this, a] { act_browseModeExecute(a); });
     connect(N_NoScript, &QAction::triggered, this, [this] { N_NoScriptClick(); });
@@ -113,10 +123,26 @@ void Tfm_WDXReader3::N_WebZoomMinClick(QAction* item) {
     default:
         return;
     }
-    Nweb_Scle->menuAction()->setProperty("Tag", percent);
+    // Each tab keeps its own zoom for every page it shows, until the user changes it.
+    FActiveBrowser->Widget()->setProperty(kZoomProperty, percent);
+    ShowZoom();
     WebZoom(*FActiveBrowser, percent, [](const TWebOutcome& outcome) {
         if (!outcome.Ok) DebugLog("WebZoom", outcome.Error);
     });
+}
+
+int Tfm_WDXReader3::ZoomOf(TBrowser& browser) {
+    const QVariant percent = browser.Widget()->property(kZoomProperty);
+    return percent.isValid() ? percent.toInt() : 100;
+}
+
+void Tfm_WDXReader3::ShowZoom() {
+    const int percent = UpdateActiveBrowser() ? ZoomOf(*FActiveBrowser) : 100;
+    Nweb_Scle->menuAction()->setProperty("Tag", percent);
+    if (auto* panel = stat1->findChild<QLabel*>(QStringLiteral("stat1Zoom"))) {
+        panel->setText(QStringLiteral("显示比例：%1%").arg(percent));
+        panel->setVisible(percent != 100);
+    }
 }
 
 void Tfm_WDXReader3::act_browseModeExecute(QAction* action) {

@@ -147,6 +147,11 @@ public:
     void N_NoScriptClick();
     void mniN_customcolorClick(QAction* item);
     int ZoomPercent() const;
+    // The zoom a tab's browser keeps for its pages (100 when never changed), and the window's view of the
+    // active tab's zoom (the menu's percentage, the status bar).
+    static int ZoomOf(TBrowser& browser);
+    static constexpr const char* kZoomProperty = "wdxZoomPercent";
+    void ShowZoom();
 
     // --- the application's message filter (MessageFilter.cpp) ---
     // Sees every event of the application first; true: handled, nothing else sees it.
