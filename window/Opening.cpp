@@ -116,15 +116,12 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             navigate();
             return;
         }
-        EndFullSearch();
-        dm_wdxServer->SetBook(nullptr);
     }
+    // The open book stays open until the new one has opened and its contents were read: a cancelled
+    // password or a file that is no book leaves the window showing what it showed, all of it working.
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
-    // The search of the book being replaced reads it and its items: it ends before they go.
-    EndFullSearch();
     auto book = std::make_unique<TWDXManage>(FromGbk(path).toStdString());
     TWDXManage* reader = book.get();
-    dm_wdxServer->SetBook(std::move(book));
     try {
         reader->Open([this](TWDXManage&, std::string& password) {
             QString value = FromGbk(password);
@@ -135,10 +132,11 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             }
         });
     } catch (const std::exception& e) {
-        dm_wdxServer->SetBook(nullptr);
         if (AnsiLowerCase(FileExt(path)) == ".wdx") {
-            act_WDXComment->setEnabled(false);
-            act_WDXShared->setEnabled(false);
+            if (!dm_wdxServer->Book()) {
+                act_WDXComment->setEnabled(false);
+                act_WDXShared->setEnabled(false);
+            }
             ShowMessageBox(QString::fromUtf8(e.what()), MB_ICONEXCLAMATION);
         }
         return;
@@ -153,6 +151,9 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         DebugLog("Tfm_WDXReader3.OpenWdx", e.what());
         return;
     }
+    // The search of the book being replaced reads it and its items: it ends before they go.
+    EndFullSearch();
+    dm_wdxServer->SetBook(std::move(book));
     try {
         if (!act_NavTree->isChecked()) act_NavTree->trigger();
         // The views and lines point into the old contents and map: they let go before those go.

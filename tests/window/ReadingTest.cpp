@@ -307,6 +307,35 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
     EXPECT_EQ(TopTexts(window->tv_dirlist), (QStringList{"第一章", "第三章"}));
 }
 
+TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
+    Tfm_WDXReader3& w = Start();
+    OpenAndWait(PackBook(dir.File("open.wdx")));
+    const TWDXManage* open = w.Server().Book();
+    TBookFields locked = DefaultFields();
+    locked.Password = Gbk("密码");
+    const std::string lockedBook = PackBook(dir.File("locked.wdx"), locked);
+    const std::string notABook = dir.Write("not-a-book.wdx", "this is no book at all");
+    struct Case {
+        std::string path;
+        std::optional<QString> answer;
+    } cases[] = {{lockedBook, std::nullopt}, {lockedBook, QString("错误")}, {notABook, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        password = c.answer;
+        const size_t before = messages.Requests().size();
+        w.OpenWdx(G(c.path));
+        EXPECT_EQ(messages.Requests().size(), before + 1);
+        // The book, its tree, its page and its commands are all still there and working.
+        EXPECT_EQ(w.Server().Book(), open);
+        EXPECT_EQ(TopTexts(w.tv_dirlist), (QStringList{"第一章", "第三章"}));
+        EXPECT_TRUE(w.act_WDXComment->isEnabled());
+        w.ShowEntry(w.Server().FindItem("three.htm"), "");
+        EXPECT_TRUE(WaitPage("wdx://reader/three.htm", "第三章正文"));
+        w.ShowEntry(w.Server().FindItem("index.htm"), "");
+        EXPECT_TRUE(WaitPage("wdx://reader/index.htm", "第一章正文"));
+    }
+}
+
 TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
     Tfm_WDXReader3& w = Start();
     const std::string book = PackBook(dir.File("book.wdx"));
