@@ -178,12 +178,9 @@ void Tfm_WDXReader3::pgc_MainChange() {
     // The tree shows the page of the tab in front, and stepping through the contents starts from it.
     const std::string address = FActiveBrowser->LocationURL();
     const std::string base = Tdm_wdxServer::kBaseURL;
-    if (StartsWith(address, base) && dm_wdxServer->Book()) {
-        std::string path = address.substr(base.size());
-        const size_t key = AnsiLowerCase(path).find("?key=");
-        if (key != std::string::npos) path.resize(key);
-        SelectContentsNode(dm_wdxServer->FindItem(AnsiLowerCase(UrlDecode(path))));
-    }
+    // The lookup the content server makes for the address ("?key=" and the like included).
+    if (StartsWith(address, base) && dm_wdxServer->Book())
+        SelectContentsNode(dm_wdxServer->FindItem(AnsiLowerCase(UrlDecode(address.substr(base.size())))));
     const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
     FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
     UpdateCaption(ToGbk(FMainHint));
