@@ -231,10 +231,48 @@ void Tfm_BaseForm::FormCreate() {
         if (pageControl->Tag() == 0) ApplyTabPainter(pageControl);
 }
 
+bool IsDarkColour(const QColor& colour) {
+    // Perceived brightness: green counts most, blue least.
+    return 0.299 * colour.red() + 0.587 * colour.green() + 0.114 * colour.blue() < 128;
+}
+
+QColor TabCaptionColour(int schemeColour, bool active) {
+    if (IsDarkColour(ColorFromInt(schemeColour)))
+        return active ? QColor(140, 200, 255) : QColor(140, 240, 140);
+    return active ? QColor(0, 0, 255) : QColor(0, 128, 0);
+}
+
 void Tfm_BaseForm::SetColor(int colour) {
     FColor = colour;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorFromInt(colour));
+    const QColor background = ColorFromInt(colour);
+    pal.setColor(QPalette::Window, background);
+    // Labels, the menu bar, the tool bar's and the buttons' texts stay readable on any colour the user
+    // picks: on a dark one they turn light, and the buttons' faces take the dark colour with them (a light
+    // text on the toolkit's light face would be lost). Edit boxes and lists keep their own white.
+    const QPalette system = QApplication::palette();
+    const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::ButtonText, QPalette::Button,
+                                         QPalette::Light,      QPalette::Midlight,   QPalette::Mid,
+                                         QPalette::Dark,       QPalette::Shadow};
+    for (const QPalette::ColorRole role : roles)
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, role, system.color(group, role));
+    if (IsDarkColour(background)) {
+        const QColor face = background.lighter(140).value() > background.value() ? background.lighter(140)
+                                                                                 : QColor(48, 48, 48);
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::WindowText, Qt::white);
+            pal.setColor(group, QPalette::ButtonText, Qt::white);
+        }
+        pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(160, 160, 160));
+        pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(160, 160, 160));
+        pal.setColor(QPalette::Button, face);
+        pal.setColor(QPalette::Light, face.lighter(150));
+        pal.setColor(QPalette::Midlight, face.lighter(125));
+        pal.setColor(QPalette::Mid, face.darker(130));
+        pal.setColor(QPalette::Dark, face.darker(160));
+        pal.setColor(QPalette::Shadow, QColor(Qt::black));
+    }
     setPalette(pal);
     for (TPageControl* pageControl : findChildren<TPageControl*>())
         if (pageControl->OwnerDraw()) pageControl->TabBar()->update();
@@ -269,7 +307,7 @@ void Tfm_BaseForm::PaintTab(const TPageControl& pageControl, QPainter& painter, 
                             bool active) const {
     painter.fillRect(rect, ColorFromInt(FColor));
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.setPen(active ? QColor(0, 0, 255) : QColor(0, 128, 0));
+    painter.setPen(TabCaptionColour(FColor, active));
     const QFontMetrics fm(painter.font());
     const QString caption = TabCaption(pageControl.tabText(index));
     if (pageControl.tabPosition() == QTabWidget::West) {

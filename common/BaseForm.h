@@ -20,6 +20,11 @@ constexpr int clBtnFace = static_cast<int>(0xFF00000F); // system colour 15, the
 QColor ColorFromInt(int colour);
 // Plain colours only (alpha ignored).
 int ColorToInt(const QColor& colour);
+// True when text must be light to be read on `colour`.
+bool IsDarkColour(const QColor& colour);
+// Tab captions on the scheme's colour: blue (the tab in front) and green as always, their light shades on a
+// dark colour.
+QColor TabCaptionColour(int schemeColour, bool active);
 
 // ---- Message boxes. Flags and results use the classic message-box values.
 constexpr unsigned MB_OK = 0x0;

@@ -4,6 +4,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace wdx {
 
 namespace {
@@ -27,9 +29,12 @@ Tfm_NavForm::Tfm_NavForm(QAction* navHome, QAction* navNext, QAction* navPrev, Q
     tlb_Nav->addSeparator();
     if (navNext) tlb_Nav->addAction(navNext);
     if (navPrev) tlb_Nav->addAction(navPrev);
+    // 43 x 35 at the least, wider where a caption under its image needs it: a label is never cut.
     for (QAction* action : tlb_Nav->actions())
         if (QWidget* button = tlb_Nav->widgetForAction(action); button && !action->isSeparator())
-            button->setFixedSize(43, 35);
+            button->setMinimumSize(43, 35);
+    const QSize need = sizeHint();
+    resize(std::max(kWidth, need.width()), std::max(kHeight, need.height()));
     FormCreate();
 }
 
@@ -38,19 +43,19 @@ void Tfm_NavForm::FormCreate() {
     setWindowTitle(QStringLiteral("导航条"));
 }
 
-void Tfm_NavForm::PlaceBeside(const QWidget* mainWindow, int toolBarsHeight) {
+void Tfm_NavForm::PlaceBeside(const QWidget* mainWindow, int toolBarsBottom) {
     if (!mainWindow) return;
     // move() places the outer frame of a top-level window.
     const QRect main = mainWindow->frameGeometry();
-    move(main.left() + main.width() - frameGeometry().width(), mainWindow->geometry().top() + toolBarsHeight);
+    move(main.left() + main.width() - frameGeometry().width(), mainWindow->geometry().top() + toolBarsBottom);
 }
 
-void Tfm_NavForm::ShowBeside(const QWidget* mainWindow, int toolBarsHeight, int colour) {
+void Tfm_NavForm::ShowBeside(const QWidget* mainWindow, int toolBarsBottom, int colour) {
     SetColor(colour);
-    PlaceBeside(mainWindow, toolBarsHeight);
+    PlaceBeside(mainWindow, toolBarsBottom);
     show();
     // Once shown, the frame's size is known: place it again so that the frame's edge is the one aligned.
-    PlaceBeside(mainWindow, toolBarsHeight);
+    PlaceBeside(mainWindow, toolBarsBottom);
     raise();
 }
 

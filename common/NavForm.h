@@ -18,11 +18,11 @@ public:
 
     QToolBar* tlb_Nav;
 
-    // Right edge on the main window's right edge, top at the main window's top plus
-    // `toolBarsHeight` (the heights of its tool bars).
-    void PlaceBeside(const QWidget* mainWindow, int toolBarsHeight);
+    // Right edge on the main window's right edge, top `toolBarsBottom` below the top of the main window's
+    // inside: the bottom of its tool bars, menu bar included, so the bar covers nothing of the address bar.
+    void PlaceBeside(const QWidget* mainWindow, int toolBarsBottom);
     // Takes `colour`, places itself beside the main window and shows itself.
-    void ShowBeside(const QWidget* mainWindow, int toolBarsHeight, int colour);
+    void ShowBeside(const QWidget* mainWindow, int toolBarsBottom, int colour);
     // `closed` (from the base form) tells the main window to clear the check of mniN_NavForm.
 };
 

@@ -2,18 +2,20 @@
 
 #include "common/DebugLog.h"
 #include "common/DesktopOpener.h"
+#include "common/FileDialogs.h"
 #include "webview/GbkText.h"
 #include "webview/WebDocument.h"
 
 #include <csignal>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -306,6 +308,11 @@ TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngi
                              status == QWebEngineLoadingInfo::LoadFailedStatus,
                          status == QWebEngineLoadingInfo::LoadStoppedStatus, info.url());
     });
+    // The window system's primary selection (what a middle click pastes) is a copy as well.
+    if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection())
+        connect(clipboard, &QClipboard::selectionChanged, this, [this, alive] {
+            if (!alive.expired()) GuardPrimarySelection();
+        });
     // A navigation within the document (an anchor) changes the address without a load.
     connect(page_, &QWebEnginePage::urlChanged, this, [this, alive] {
         if (!alive.expired() && !loading_) requested_ = false;
@@ -685,6 +692,19 @@ QString TWebBrowser::HostStyleScript() const {
         .arg(JsString(css));
 }
 
+// The engine puts the user's selection into the primary selection as it is made; from a guarded book page
+// it is taken out again at once, before any other program can ask for it. Only the page that has the focus
+// makes a selection: a selection of the reader's own boxes, or of a web page in a tab, stays.
+void TWebBrowser::GuardPrimarySelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QWidget* focus = QApplication::focusWidget();
+    if (!clipboard->ownsSelection() || !focus || (focus != this && !isAncestorOf(focus))) return;
+    THostInfo info;
+    if (!host_ || !host_->GetHostInfo(info) || !(info.Flags & hostNoContentCopy)) return;
+    if (url().scheme().compare(QLatin1String("wdx"), Qt::CaseInsensitive) != 0) return;
+    clipboard->clear(QClipboard::Selection);
+}
+
 QString TWebBrowser::GuardScript() const {
     THostInfo info;
     if (!host_ || !host_->GetHostInfo(info)) info = THostInfo{};
@@ -872,9 +892,9 @@ bool TWebBrowser::SaveAsWithDialog() {
     QString name = FromGbk(title_).trimmed();
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
     if (name.isEmpty()) name = QStringLiteral("page");
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为"), name + QStringLiteral(".htm"),
-        QStringLiteral("网页 (*.htm *.html);;单个文件网页 (*.mht *.mhtml);;所有文件 (*)"));
+    const QString path =
+        AskSaveFileName(this, QStringLiteral("另存为"), name + QStringLiteral(".htm"),
+                        QStringLiteral("网页 (*.htm *.html);;单个文件网页 (*.mht *.mhtml);;所有文件 (*)"));
     return SavePageTo(path);
 }
 

@@ -148,6 +148,7 @@ private:
     QString HostStyleScript() const;
     QString GuardScript() const;
     void InstallScripts();
+    void GuardPrimarySelection();
     QPrinter& Printer();
     // Keeps callbacks from reaching a browser that is being destroyed.
     std::function<void(const QVariant&)> Guarded(std::function<void(const QVariant&)> fn);

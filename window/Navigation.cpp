@@ -30,6 +30,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace wdx {
 
 namespace {
@@ -212,7 +214,7 @@ void Tfm_WDXReader3::act_CloseWebExecute() {
 
 void Tfm_WDXReader3::pgc_MainDrawTab(QPainter& p, int index, const QRect& r, bool active) {
     p.fillRect(r, ColorFromInt(Color()));
-    p.setPen(QColor(0, 0, 255));
+    p.setPen(TabCaptionColour(Color(), true));
     const QString caption = TabCaption(pgc_Main->tabText(index));
     const QFontMetrics fm(p.font());
     const QPixmap& close = active ? img_IE->pixmap(Qt::ReturnByValue) : img1->pixmap(Qt::ReturnByValue);
@@ -457,7 +459,12 @@ void Tfm_WDXReader3::act_HelpExecute(QAction* action) {
 void Tfm_WDXReader3::mniN_NavFormClick() {
     // The item is checkable: the click has toggled it already.
     if (mniN_NavForm->isChecked()) {
-        fm_NavForm->ShowBeside(this, tlb1->height() + tlb2->height(), Color());
+        // Below the menu row, the tool bar and the address bar, wherever they lie: it covers none of them.
+        int barsBottom = 0;
+        for (QWidget* bar : {tlb1, static_cast<QWidget*>(tlb2), pnl_addr})
+            if (bar && bar->isVisible())
+                barsBottom = std::max(barsBottom, bar->mapTo(this, QPoint(0, bar->height())).y());
+        fm_NavForm->ShowBeside(this, barsBottom, Color());
     } else {
         fm_NavForm->hide();
     }

@@ -5,6 +5,7 @@
 #include "book/PathHelpers.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
+#include "common/FileDialogs.h"
 #include "common/InputDialog.h"
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <malloc.h>
 #include <utility>
@@ -48,7 +48,7 @@ void Tfm_WDXReader3::act_openfileExecute(QAction* action) {
         if (OpenDialogHook()) {
             path = OpenDialogHook()();
         } else {
-            path = QFileDialog::getOpenFileName(this, QString(), QString(), "Wdx File(*.wdx);;All File(*.*)");
+            path = AskOpenFileName(this, QString(), QString(), "Wdx File(*.wdx);;All File(*.*)");
         }
         if (!path.isEmpty()) OpenWdx(ToGbk(path));
         break;
@@ -237,7 +237,7 @@ bool Tfm_WDXReader3::SaveArchiveRecord(const std::string& address, bool save) {
         if (SaveDialogHook()) {
             target = SaveDialogHook()(FromGbk(name));
         } else {
-            target = QFileDialog::getSaveFileName(this, QString(), FromGbk(name), "All file (*.*)");
+            target = AskSaveFileName(this, QString(), FromGbk(name), "All file (*.*)");
         }
         if (target.isEmpty()) return true;
         QFile out(target);

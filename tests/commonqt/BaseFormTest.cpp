@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -148,6 +149,46 @@ TEST(BaseFormTabs, ActiveCaptionFollowsTheCurrentTabAndTheColourChanges) {
     const QRect inside = form.top->tabBar()->tabRect(0).adjusted(3, 3, -3, -3);
     EXPECT_EQ(top.pixelColor(inside.right(), inside.bottom()), QColor(255, 255, 255));
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(255, 255, 255));
+}
+
+TEST(BaseFormColours, TextsStayReadableOnADarkScheme) {
+    // WCAG's contrast of two colours, 1 to 21.
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const auto lum = [](const QColor& c) {
+            const auto lin = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double x = lum(a), y = lum(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    TabForm form;
+    form.show();
+    // Navy, near black, dark red, and two light schemes ($00BBGGRR).
+    for (const int scheme : {0x400000, 0x101010, 0x000080, 0xFFFFFF, kDefaultFormColor}) {
+        form.SetColor(scheme);
+        const QPalette pal = form.palette();
+        const QColor back = pal.color(QPalette::Window);
+        EXPECT_GE(contrast(pal.color(QPalette::WindowText), back), 4.5) << std::hex << scheme;
+        EXPECT_GE(contrast(pal.color(QPalette::ButtonText), back), 4.5) << std::hex << scheme;
+        // Push buttons and combo boxes draw their text on their face.
+        EXPECT_GE(contrast(pal.color(QPalette::ButtonText), pal.color(QPalette::Button)), 4.5)
+            << std::hex << scheme;
+        for (const bool active : {true, false})
+            EXPECT_GE(contrast(TabCaptionColour(scheme, active), back), 3.0) << std::hex << scheme << active;
+    }
+    // Back on a light scheme the buttons are the toolkit's own again.
+    form.SetColor(0xFFFFFF);
+    EXPECT_EQ(form.palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(form.palette().color(QPalette::ButtonText),
+              QApplication::palette().color(QPalette::ButtonText));
+    // The light schemes keep the captions' own colours.
+    EXPECT_EQ(TabCaptionColour(0xFFFFFF, true), QColor(0, 0, 255));
+    EXPECT_EQ(TabCaptionColour(kDefaultFormColor, false), QColor(0, 128, 0));
+    form.SetColor(0x400000);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(form.grab().save(WDX_BINARY_DIR "/screenshots/dark-scheme-tabs.png"));
 }
 
 TEST(BaseFormTabs, CaptionsDropMnemonicMarkers) {

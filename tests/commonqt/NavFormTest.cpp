@@ -49,7 +49,11 @@ TEST(NavForm, BuiltWithTheMainWindowsActions) {
     EXPECT_FALSE(nav.isVisible()); // created hidden
     EXPECT_TRUE(nav.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(nav.windowType(), Qt::Tool);
-    EXPECT_EQ(nav.size(), QSize(147, 65));
+    nav.show(); // laid out
+    // 147 x 65 at the least, and wide enough for its tool bar: no button is cut off or squeezed.
+    EXPECT_GE(nav.width(), 147);
+    EXPECT_GE(nav.height(), 65);
+    EXPECT_GE(nav.width(), nav.tlb_Nav->sizeHint().width());
     const QList<QAction*> actions = nav.tlb_Nav->actions();
     ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0], main.home);
@@ -63,7 +67,15 @@ TEST(NavForm, BuiltWithTheMainWindowsActions) {
     QObject::connect(main.home, &QAction::triggered, [&] { ++homes; });
     auto* button = qobject_cast<QToolButton*>(nav.tlb_Nav->widgetForAction(main.home));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->size(), QSize(43, 35));
+    for (QAction* action : {main.home, main.next, main.prev}) {
+        QWidget* b = nav.tlb_Nav->widgetForAction(action);
+        ASSERT_NE(b, nullptr);
+        EXPECT_GE(b->width(), 43);
+        EXPECT_GE(b->height(), 35);
+        // Its caption under the image shows whole.
+        EXPECT_GE(b->width(), b->sizeHint().width()) << action->text().toStdString();
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(action->text()));
+    }
     button->click();
     EXPECT_EQ(homes, 1);
 }

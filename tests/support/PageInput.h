@@ -26,6 +26,21 @@ inline void ClickAt(TWebBrowser& target, const QPoint& pos, Qt::MouseButton butt
     QCoreApplication::sendEvent(widget, &release);
 }
 
+// A drag with the left button held from `from` to `to` in the browser's coordinates: how the user
+// selects text.
+inline void DragAcross(TWebBrowser& target, const QPoint& from, const QPoint& to) {
+    QWidget* widget = target.focusProxy() ? target.focusProxy() : &target;
+    auto send = [&](QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
 // The script that scrolls the first element matching a selector into view and gives its centre in the
 // view's coordinates, or null when there is none.
 inline QString ElementCentreScript(const QString& selector) {

@@ -3,6 +3,7 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/NavForm.h"
 #include "common/PageControl.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 using namespace wdx;
@@ -161,4 +163,31 @@ TEST_F(AddressBar, HomePageLinksFollowTheServerAddress) {
     EXPECT_EQ(hrefs[1], QString::fromStdString(Tfm_WDXReader3::HomePageAddress()));
     EXPECT_TRUE(hrefs[0].startsWith("http://maker.test")) << hrefs[0].toStdString();
     qunsetenv("WDXREADER3_SERVER1");
+}
+
+// "导航条" floats at the window's top right below both tool bars: the address bar and its search box stay
+// visible, and its own buttons show their captions whole.
+TEST_F(AddressBar, NavigationBarCoversNothingOfTheAddressBar) {
+    Tfm_WDXReader3& w = Start();
+    w.resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.mniN_NavForm->trigger();
+    ASSERT_TRUE(w.mniN_NavForm->isChecked());
+    Tfm_NavForm* nav = w.fm_NavForm;
+    ASSERT_TRUE(nav && nav->isVisible());
+    const QRect bar = nav->frameGeometry();
+    for (QWidget* covered :
+         std::initializer_list<QWidget*>{w.tlb1, w.tlb2, w.pnl_addr, w.cbb_Key, w.cbb_url}) {
+        const QRect r(covered->mapToGlobal(QPoint(0, 0)), covered->size());
+        EXPECT_FALSE(bar.intersects(r)) << covered->objectName().toStdString();
+    }
+    EXPECT_EQ(bar.right(), w.frameGeometry().right());
+    for (QAction* action : nav->tlb_Nav->actions()) {
+        if (action->isSeparator()) continue;
+        QWidget* button = nav->tlb_Nav->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << action->text().toStdString();
+        EXPECT_TRUE(nav->rect().contains(button->mapTo(nav, button->rect().bottomRight())))
+            << action->text().toStdString();
+    }
 }

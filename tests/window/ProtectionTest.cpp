@@ -12,17 +12,24 @@
 #include "support/HttpTestServer.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <filesystem>
 
 using namespace wdx;
@@ -294,6 +301,46 @@ TEST_F(Protection, CopyAllowedBookCopiesItsSelection) {
     EXPECT_TRUE(messages.Requests().empty()) << messages.LastText().toStdString();
 }
 
+// The X11 primary selection (what a middle click pastes) is a copy too. Only a real window system has
+// it: ctest runs this test once more under Xvfb, where it must not skip.
+TEST_F(Protection, NoCopyBookSelectionStaysOutOfThePrimarySelection) {
+    if (!QApplication::clipboard()->supportsSelection()) {
+        if (qEnvironmentVariableIsSet("WDX_REQUIRE_PRIMARY_SELECTION")) FAIL() << "no primary selection";
+        GTEST_SKIP() << "this window system has no primary selection";
+    }
+    Tfm_WDXReader3& w = Start();
+    const QString marker = "SELECTION-MARKER";
+    // First a book that allows copying: the drag does reach the selection, so the test can see a leak.
+    for (bool canCopy : {true, false}) {
+        SCOPED_TRACE(canCopy ? "copy allowed" : "no copy");
+        OpenAndWait(PackBook(dir.File(canCopy ? "books/copy.wdx" : "books/nocopy.wdx"), canCopy, true));
+        FocusPage();
+        QApplication::clipboard()->setText(marker, QClipboard::Selection);
+        const QVariantList box = RunJs(Page(), "(function(){var r=document.getElementById('t')"
+                                               ".getBoundingClientRect(); return [r.left, r.top, r.right,"
+                                               " r.bottom];})()")
+                                     .toList();
+        ASSERT_EQ(box.size(), 4);
+        const int middle = (box[1].toInt() + box[3].toInt()) / 2;
+        DragAcross(*w.wb_home, QPoint(box[0].toInt() + 1, middle), QPoint(box[2].toInt() - 2, middle));
+        ASSERT_TRUE(WaitUntil([&] {
+            return RunJs(Page(), "getSelection().toString()").toString().contains("PROTECTED-TEXT");
+        }));
+        const auto selection = [] { return QApplication::clipboard()->text(QClipboard::Selection); };
+        if (canCopy) {
+            EXPECT_TRUE(WaitUntil([&] { return selection().contains("PROTECTED-TEXT"); }))
+                << selection().toStdString();
+        } else {
+            // Let a late write arrive before looking.
+            RunJs(Page(), "1");
+            QTest::qWait(300);
+            EXPECT_FALSE(selection().contains("PROTECTED")) << selection().toStdString();
+            EXPECT_TRUE(RunJs(Page(), "getSelection().toString()").toString().contains("PROTECTED-TEXT"))
+                << "the selection itself stays on the page";
+        }
+    }
+}
+
 TEST_F(Protection, NoPrintBookPrintsNothingAndPrintAllowedBookPreviews) {
     DialogWatcher dialogs;
     Tfm_WDXReader3& w = Start();
@@ -440,6 +487,52 @@ TEST_F(Protection, ColourSchemeIsStoredAndCustomCancelChangesNothing) {
     EXPECT_EQ(w.Color(), 0x030201);
     EXPECT_TRUE(w.mniN_customcolor->isChecked());
     EXPECT_EQ(w.ReadSettingInteger("FackColor-WDXReader3", 0), 0x030201);
+}
+
+// A dark colour of the user's own: every text of the window stays readable on what it is drawn on.
+TEST_F(Protection, DarkCustomSchemeKeepsEveryTextReadable) {
+    // Contrast of two colours as the accessibility guidelines count it, 1 to 21.
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        const auto lum = [](const QColor& c) {
+            const auto lin = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+        };
+        const double x = lum(a), y = lum(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    Tfm_WDXReader3& w = Start();
+    w.resize(1100, 700);
+    OpenAndWait(PackBook(dir.File("books/copy.wdx"), true, true));
+    for (const QColor dark : {QColor(20, 30, 60), QColor(0, 0, 0), QColor(90, 20, 20)}) {
+        ColorDialogHook() = [&](const QColor&) { return dark; };
+        w.mniN_customcolor->trigger();
+        ColorDialogHook() = nullptr;
+        ASSERT_EQ(w.palette().color(QPalette::Window), dark);
+        int looked = 0;
+        for (QWidget* widget : w.findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(&w) || widget->window() != &w) continue;
+            const QPalette& pal = widget->palette();
+            const bool onFace = qobject_cast<QPushButton*>(widget) || qobject_cast<QComboBox*>(widget);
+            const bool onWindow = qobject_cast<QLabel*>(widget) || qobject_cast<QToolButton*>(widget) ||
+                                  qobject_cast<QCheckBox*>(widget) || qobject_cast<QMenuBar*>(widget);
+            if (!onFace && !onWindow) continue;
+            const QColor text = pal.color(
+                onFace || qobject_cast<QToolButton*>(widget) ? QPalette::ButtonText : QPalette::WindowText);
+            const QColor back = pal.color(onFace ? QPalette::Button : QPalette::Window);
+            EXPECT_GE(contrast(text, back), 4.5)
+                << widget->objectName().toStdString() << " " << widget->metaObject()->className() << " on "
+                << dark.name().toStdString();
+            ++looked;
+        }
+        EXPECT_GT(looked, 10);
+    }
+    ColorDialogHook() = [&](const QColor&) { return QColor(20, 30, 60); };
+    w.mniN_customcolor->trigger();
+    ColorDialogHook() = nullptr;
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/window-dark-scheme.png"));
 }
 
 TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {

@@ -174,6 +174,40 @@ TEST_F(Search, FullTextMatchesRawBytesWithoutLetterCase) {
     EXPECT_EQ(Results(), QStringList{});
 }
 
+// Most pages written today are UTF-8: a Chinese key finds them as it finds GBK pages, the full-text pane
+// and the page search alike, and an ASCII word right after Chinese text is not swallowed.
+TEST_F(Search, UtfAndGbkBooksAnswerTheSameChineseKey) {
+    Tfm_WDXReader3& w = Start();
+    const auto pack = [&](const std::string& file, const std::string& page) {
+        TBookWriter writer(TBookFields{});
+        const int32_t one = writer.AddRecord(page);
+        const int32_t two = writer.AddRecord(SearchPage("别处", "<p>nothing here</p>"));
+        writer.Contents().push_back({G("荷塘"), "index.htm", one, {}});
+        writer.Contents().push_back({G("别处"), "two.htm", two, {}});
+        EXPECT_TRUE(writer.WriteFile(file));
+        return file;
+    };
+    const std::string body = "<p id=\"t\">曲曲折折的荷塘上面。Lotus pond</p>";
+    const std::string gbk = pack(dir.File("gbk.wdx"), SearchPage("荷塘", body.c_str()));
+    const std::string utf8 =
+        pack(dir.File("utf8.wdx"), "<html><head><meta charset=\"utf-8\"><title>荷塘</title>"
+                                   "</head><body>" +
+                                       body + "</body></html>");
+    for (const std::string& book : {gbk, utf8}) {
+        SCOPED_TRACE(book);
+        OpenAndWait(book, "wdx://reader/index.htm", "荷塘上面");
+        for (const char* key : {"荷塘", "lotus", "上面。LOTUS"}) {
+            FullSearch(key);
+            ASSERT_TRUE(WaitSearchEnd()) << key;
+            EXPECT_EQ(Results(), QStringList{"荷塘"}) << key;
+            EXPECT_EQ(Status(), QString("正在搜索：%1, 找到 1 类似文档.").arg(key));
+        }
+        // The page search marks the rendered text.
+        SearchFor("荷塘");
+        EXPECT_TRUE(WaitUntil([&] { return Highlights() == 1; })) << Highlights();
+    }
+}
+
 TEST_F(Search, BookWithTwoRecordTableEntriesEndsAtOnce) {
     Tfm_WDXReader3& w = Start();
     TBookWriter writer(TBookFields{});
