@@ -9,8 +9,8 @@ namespace wdx {
 
 // A file as the file system describes it; two stamps differ when the file was rewritten.
 struct TFileStamp {
-    int64_t Size = -1;     // -1: no regular file there
-    int64_t Modified = 0;  // modification time, nanoseconds of the file system's clock
+    int64_t Size = -1;    // -1: no regular file there
+    int64_t Modified = 0; // modification time, nanoseconds of the file system's clock
     bool operator==(const TFileStamp&) const = default;
 };
 

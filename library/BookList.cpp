@@ -83,8 +83,8 @@ bool TBookList::Save(const std::string& file) const {
     for (const TBookEntry& e : books_) {
         const TBookRecord& b = e.Book;
         records.push_back({"B", b.Path, b.Title, b.Author, std::to_string(b.Stamp.Size),
-                           std::to_string(b.Stamp.Modified), std::to_string(b.Checksum), b.Password ? "1" : "0",
-                           std::to_string(e.LastRead), e.Missing ? "1" : "0"});
+                           std::to_string(b.Stamp.Modified), std::to_string(b.Checksum),
+                           b.Password ? "1" : "0", std::to_string(e.LastRead), e.Missing ? "1" : "0"});
     }
     return WriteRecordFile(file, kFileKind, records);
 }

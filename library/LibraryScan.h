@@ -27,11 +27,11 @@ struct TScanJob {
 };
 
 struct TScanBatch {
-    std::vector<TBookRecord> Books;     // read now: new files, or known ones that changed
-    std::vector<std::string> Missing;   // known files that are gone
-    std::vector<std::string> Present;   // known files shown as gone that are there again, unchanged
-    std::vector<std::string> Rejected;  // files that are no book (known ones included)
-    bool JobDone = false;               // the last batch of a job
+    std::vector<TBookRecord> Books;    // read now: new files, or known ones that changed
+    std::vector<std::string> Missing;  // known files that are gone
+    std::vector<std::string> Present;  // known files shown as gone that are there again, unchanged
+    std::vector<std::string> Rejected; // files that are no book (known ones included)
+    bool JobDone = false;              // the last batch of a job
 };
 
 class TLibraryScan {

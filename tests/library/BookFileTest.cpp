@@ -41,7 +41,7 @@ TEST(BookFile, WhatIsNoBookGivesTheReadersMessage) {
 
 TEST(BookFile, BookExtensionInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
-        {"/a/b.wdx", true}, {"/a/B.WDX", true}, {"c.WdX", true}, {"/a/b.wdx.txt", false},
+        {"/a/b.wdx", true}, {"/a/B.WDX", true}, {"c.WdX", true},   {"/a/b.wdx.txt", false},
         {"/a/b.wd", false}, {"/a/.wdx", false}, {"/a/wdx", false}, {"/a.wdx/b", false},
     };
     for (const auto& [path, expected] : cases)

@@ -21,7 +21,7 @@ TBookEntry Entry(const std::string& path, const std::string& title, const std::s
 
 const std::vector<TBookEntry>& Books() {
     static const std::vector<TBookEntry> books = {
-        Entry("/lib/hongloumeng.wdx", "紅樓夢", "曹雪芹", 300, 30),  // traditional title
+        Entry("/lib/hongloumeng.wdx", "紅樓夢", "曹雪芹", 300, 30), // traditional title
         Entry("/lib/xiyouji.wdx", "西游记", "吴承恩", 100, 10),
         Entry("/lib/Sanguo.WDX", "三国演义", "罗贯中", 200, 0),
         Entry("/lib/deep/Manual.wdx", "User Manual", "ACME Docs", 200, 20),
@@ -45,18 +45,18 @@ std::vector<std::string> Filter(const std::u16string& query) {
 
 TEST(BookFilter, MatchesTitleAuthorAndFileNameInEitherScriptAndCase) {
     const std::vector<std::pair<std::u16string, std::vector<std::string>>> table = {
-        {u"红楼", {"hongloumeng.wdx"}},        // simplified query, traditional title
-        {u"紅樓", {"hongloumeng.wdx"}},        // the title as written
-        {u"愛國", {"aiguo.wdx"}},              // traditional query, simplified title
-        {u"雪芹", {"hongloumeng.wdx"}},        // author
-        {u"acme", {"Manual.wdx"}},             // author, other case
-        {u"MANUAL", {"Manual.wdx"}},           // title and file name
-        {u"sanguo.wdx", {"Sanguo.WDX"}},       // file name, other case
-        {u"deep", {}},                          // a folder of the path is not the file name
-        {u"user docs", {"Manual.wdx"}},        // every piece, in any field
+        {u"红楼", {"hongloumeng.wdx"}},  // simplified query, traditional title
+        {u"紅樓", {"hongloumeng.wdx"}},  // the title as written
+        {u"愛國", {"aiguo.wdx"}},        // traditional query, simplified title
+        {u"雪芹", {"hongloumeng.wdx"}},  // author
+        {u"acme", {"Manual.wdx"}},       // author, other case
+        {u"MANUAL", {"Manual.wdx"}},     // title and file name
+        {u"sanguo.wdx", {"Sanguo.WDX"}}, // file name, other case
+        {u"deep", {}},                   // a folder of the path is not the file name
+        {u"user docs", {"Manual.wdx"}},  // every piece, in any field
         {u"user 曹", {}},
         {u"  ", {"aiguo.wdx", "hongloumeng.wdx", "Manual.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
-        {u"梦曹", {}},                          // a match never spans two fields
+        {u"梦曹", {}}, // a match never spans two fields
         {u"wdx", {"aiguo.wdx", "hongloumeng.wdx", "Manual.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
     };
     for (const auto& [query, expected] : table)

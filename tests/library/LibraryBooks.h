@@ -9,8 +9,9 @@
 namespace wdx::test {
 
 // A book of one page; title and author are UTF-8 here and GBK in the book.
-inline std::string WriteSmallBook(const std::string& path, const std::string& title, const std::string& author,
-                                  const std::string& password = {}, const std::string& page = "<p>page</p>") {
+inline std::string WriteSmallBook(const std::string& path, const std::string& title,
+                                  const std::string& author, const std::string& password = {},
+                                  const std::string& page = "<p>page</p>") {
     TBookFields fields;
     fields.Title = Utf8ToGbk(title);
     fields.Author = Utf8ToGbk(author);

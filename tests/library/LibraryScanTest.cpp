@@ -23,7 +23,9 @@ public:
         return [this](TScanBatch batch) {
             std::lock_guard lock(mutex_);
             ++batches;
-            auto append = [](auto& to, auto& from) { std::move(from.begin(), from.end(), std::back_inserter(to)); };
+            auto append = [](auto& to, auto& from) {
+                std::move(from.begin(), from.end(), std::back_inserter(to));
+            };
             append(all.Books, batch.Books);
             append(all.Missing, batch.Missing);
             append(all.Present, batch.Present);
@@ -62,7 +64,7 @@ TEST(LibraryScan, NestedFoldersGiveTheBooksAndLogWhatIsNoBook) {
     const std::string locked = WriteSmallBook(root + "/x/locked.wdx", "锁", "密者", "pw");
     dir.Write("lib/x/y/fake.wdx", "this is no book");
     dir.Write("lib/notes.txt", "not named like a book");
-    fs::create_directories(root + "/folder.wdx"); // a folder named like a book
+    fs::create_directories(root + "/folder.wdx");         // a folder named like a book
     fs::create_directory_symlink(root, root + "/x/loop"); // not followed: no endless walk, no duplicates
     std::vector<std::string> log;
     std::mutex logMutex;

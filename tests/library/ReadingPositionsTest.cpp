@@ -68,10 +68,10 @@ TEST(ReadingPositions, ThousandBooksKeptAcrossSaveAndLoadInTheirOrder) {
 
 TEST(ReadingPositions, DamagedRecordsAreSkippedNotTrusted) {
     TempDir dir;
-    const std::string file = dir.Write(
-        "positions.dat", std::string(TReadingPositions::kFileKind) +
-                             "\n/short.wdx\t1\n/neg.wdx\t1\t2\t3\tp.htm\t-5\t99999999999\n"
-                             "\t1\t2\t3\tp.htm\t0\t0\n/ok.wdx\t1\t2\t3\tp.htm\t4\t5\n");
+    const std::string file =
+        dir.Write("positions.dat", std::string(TReadingPositions::kFileKind) +
+                                       "\n/short.wdx\t1\n/neg.wdx\t1\t2\t3\tp.htm\t-5\t99999999999\n"
+                                       "\t1\t2\t3\tp.htm\t0\t0\n/ok.wdx\t1\t2\t3\tp.htm\t4\t5\n");
     TReadingPositions positions;
     ASSERT_TRUE(positions.Load(file));
     EXPECT_EQ(positions.Size(), 2u);

@@ -11,8 +11,8 @@ TEST(RecordFile, AnyBytesRoundTripThroughALine) {
     const std::vector<TFields> cases = {
         {""},
         {"", ""},
-        {"plain", "two words", "\xD6\xD0\xCE\xC4"},          // GBK bytes stay as they are
-        {"tab\there", "cr\rlf\n", "back\\slash", "\\t"},    // escapes and what looks like one
+        {"plain", "two words", "\xD6\xD0\xCE\xC4"},      // GBK bytes stay as they are
+        {"tab\there", "cr\rlf\n", "back\\slash", "\\t"}, // escapes and what looks like one
         {std::string("nul\0byte", 8), "\\", "end\\"},
     };
     for (const TFields& fields : cases) {
