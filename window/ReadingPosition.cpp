@@ -58,7 +58,8 @@ TReadingPosition::TReadingPosition(Tfm_WDXReader3& window, QString file)
     });
     // Every tab's browser is followed from the moment it comes to the front; the first one is there now.
     connect(FWindow.pgc_Main, &QTabWidget::currentChanged, this, [this] {
-        if (TWebBrowser* browser = ActiveBookBrowser()) Watch(browser);
+        if (!FWindow.UpdateActiveBrowser()) return;
+        if (auto* browser = dynamic_cast<TWebBrowser*>(FWindow.ActiveBrowser())) Watch(browser);
         Capture();
     });
     Watch(FWindow.wb_home);

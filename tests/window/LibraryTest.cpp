@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
@@ -120,9 +121,16 @@ TEST_F(Library, FolderTreeGivesItsBooksFilteredSortedAndOpenedByEnter) {
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(Titles(), expected);
 
-    // Enter on a row opens its book in the reader.
+    // What the user sees (build-test/screenshots/library.png).
     window->act_Library->trigger();
     ASSERT_TRUE(Lib().isVisible());
+    Lib().resize(860, 300);
+    Lib().tv_Library->selectionModel()->select(Model().index(1, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(Lib().grab().save(WDX_BINARY_DIR "/screenshots/library.png"));
+
+    // Enter on a row opens its book in the reader.
     Lib().edt_Filter->setText("三国");
     ASSERT_EQ(Model().rowCount(), 1);
     Lib().tv_Library->setFocus();

@@ -5,6 +5,7 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/PageControl.h"
 #include "support/TempDir.h"
 #include "window/ReadingPosition.h"
 
@@ -56,9 +57,9 @@ protected:
         bookA = PackThreePages(dir.File("books/a.wdx"), "A");
         bookB = PackThreePages(dir.File("books/b.wdx"), "B");
     }
-    void OpenAndWait(const std::string& file, const QString& text) {
+    void OpenAndWait(const std::string& file, const QString& text, TWebBrowser* browser = nullptr) {
         window->OpenWdx(Utf8ToGbk(file));
-        ASSERT_TRUE(WaitText(text)) << Text().toStdString();
+        ASSERT_TRUE(WaitText(text, browser)) << Text(browser).toStdString();
     }
     int ScrollY() { return RunJs(Page(), "window.scrollY").toInt(); }
     QString SelectedEntry() { return window->tv_dirlist->currentIndex().data().toString(); }
@@ -154,6 +155,22 @@ TEST_F(ReadingPositions, RewrittenBookAndAPageNoLongerThereOpenAtTheFirstPage) {
     Start();
     OpenAndWait(bookA, "A-ONE");
     ExpectAAtFirstPage();
+}
+
+TEST_F(ReadingPositions, ThePageOfTheTabInFrontIsRemembered) {
+    Start();
+    OpenAndWait(bookA, "A-ONE");
+    // A second tab, made blank and then given a page of the book, is in front when the book is left.
+    TWebBrowser* tab = window->NewBrowserTab();
+    ASSERT_NE(tab, nullptr);
+    tab->Navigate("wdx://reader/two.htm");
+    ASSERT_TRUE(WaitText("A-TWO", tab));
+    ASSERT_EQ(RunJs(Page(tab), "window.scrollTo(0, 777); window.scrollY").toInt(), 777);
+    OpenAndWait(bookB, "B-ONE", tab);
+    window->pgc_Main->setCurrentIndex(0);
+    OpenAndWait(bookA, "A-TWO");
+    EXPECT_TRUE(WaitUntil([&] { return ScrollY() == 777; })) << ScrollY();
+    EXPECT_EQ(SelectedEntry(), "二");
 }
 
 // The reader of the test below: reads book A to its third page, scrolls, and waits to be killed.
