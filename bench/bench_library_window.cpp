@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -96,18 +97,32 @@ double Ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
-// A window made and shown, and the first queued call it answers: the start as the user sees it.
-std::unique_ptr<Tfm_WDXReader3> StartWindow(double& ms) {
+// A started window: made and shown, then the first queued call it answers (the start as the user sees
+// it); the queued-call waits are sampled from the moment the window exists.
+struct TStarted {
+    std::unique_ptr<Tfm_WDXReader3> Window;
+    std::unique_ptr<TLatency> Latency;
+    double Ms = 0;
+};
+
+TStarted StartWindow() {
+    TStarted started;
     QElapsedTimer t;
     t.start();
-    auto window = std::make_unique<Tfm_WDXReader3>();
-    window->show();
+    started.Window = std::make_unique<Tfm_WDXReader3>();
+    started.Latency = std::make_unique<TLatency>(started.Window.get());
+    started.Window->show();
     bool answered = false;
     QMetaObject::invokeMethod(
-        window.get(), [&] { answered = true; }, Qt::QueuedConnection);
+        started.Window.get(), [&] { answered = true; }, Qt::QueuedConnection);
     Wait([&] { return answered; }, 60000);
-    ms = Ms(t);
-    return window;
+    started.Ms = Ms(t);
+    return started;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void Profile(const fs::path& dir) {
@@ -129,56 +144,66 @@ int main(int argc, char** argv) {
     WriteBooks(books, count);
     fs::remove_all(base / "empty");
     fs::remove_all(base / "lib");
+    fs::remove_all(base / "warm");
     RegisterWdxUrlScheme();
     QApplication app(argc, argv);
     InstallWdxSchemeRegistry();
     app.setQuitOnLastWindowClosed(false); // the windows are closed and made again
     MessageBoxHook() = [](const MessageBoxRequest&) { return IDOK; };
 
-    // Warm up the engine and the page cache of the books once, then the empty start.
+    // Warm up the engine once.
     Profile(base / "warm");
-    double warmMs = 0;
-    StartWindow(warmMs).reset();
-    Profile(base / "empty");
-    double emptyMs = 0;
-    StartWindow(emptyMs).reset();
+    StartWindow();
 
-    // The first look through the folder.
+    // The first look through the folder (the books were just written: their pages are in the cache).
     Profile(base / "lib");
-    double libraryStartMs = 0;
     double scanMs = 0, scanWorst = 0;
     {
-        auto window = StartWindow(libraryStartMs);
-        Tfm_Library& lib = *window->fm_Library;
+        TStarted started = StartWindow();
+        Tfm_Library& lib = *started.Window->fm_Library;
         Wait([&] { return lib.Loaded(); }, 60000);
-        TLatency latency(window.get());
+        TLatency latency(started.Window.get());
         QElapsedTimer t;
         t.start();
         lib.AddFolder(QString::fromStdString(books.string()));
         Wait([&] { return lib.PendingScans() == 0; }, 600000);
         scanMs = Ms(t);
         scanWorst = latency.worstMs;
-        window->close(); // the list is written
+        started.Window->close(); // the list is written
     }
     const double libraryKb = fs::file_size(base / "lib" / "home" / Tfm_Library::kFileName) / 1024.0;
 
-    // The restart with the library.
-    double restartMs = 0, firstRowsMs = 0, rescanMs = 0, restartWorst = 0;
+    // Restarts, taking turns with starts of an empty profile.
+    constexpr int kRounds = 5;
+    std::vector<double> empty, restart, firstRows, rescan;
+    double emptyWorst = 0, restartWorst = 0;
     int rows = 0;
-    std::unique_ptr<Tfm_WDXReader3> window;
-    {
+    TStarted started;
+    for (int round = 0; round < kRounds; ++round) {
+        Profile(base / "empty");
+        {
+            TStarted bare = StartWindow();
+            Wait([] { return false; }, 400); // as long as the library's restart takes, roughly
+            empty.push_back(bare.Ms);
+            emptyWorst = std::max(emptyWorst, bare.Latency->worstMs);
+        }
+        Profile(base / "lib");
+        started = {};
         QElapsedTimer t;
         t.start();
-        window = StartWindow(restartMs);
-        TLatency latency(window.get());
-        Tfm_Library& lib = *window->fm_Library;
+        started = StartWindow();
+        restart.push_back(started.Ms);
+        Tfm_Library& lib = *started.Window->fm_Library;
         Wait([&] { return lib.Model()->rowCount() > 0; }, 60000);
-        firstRowsMs = Ms(t);
+        firstRows.push_back(Ms(t));
         Wait([&] { return lib.Loaded() && lib.PendingScans() == 0; }, 600000);
-        rescanMs = Ms(t);
+        rescan.push_back(Ms(t));
         rows = lib.Model()->rowCount();
-        restartWorst = latency.worstMs;
+        restartWorst = std::max(restartWorst, started.Latency->worstMs);
+        started.Latency.reset();
+        if (round + 1 < kRounds) started.Window->close();
     }
+    std::unique_ptr<Tfm_WDXReader3> window = std::move(started.Window);
 
     // Typing filters in the shown library: each keystroke arranges the rows and the view paints them.
     Tfm_Library& lib = *window->fm_Library;
@@ -199,14 +224,19 @@ int main(int argc, char** argv) {
                                   "红楼西游 12", "红楼西游 1", "红楼西游", "紅樓",     "作者1",
                                   "作者12",      "",           "book99",   "x"};
     std::printf("books: %d in %d folders, library file %.0f KB\n", count, (count + 99) / 100, libraryKb);
-    std::printf("window start, empty profile:        %8.1f ms\n", emptyMs);
-    std::printf("window start, %5d-book library:    %8.1f ms (%.2fx the empty start)\n", count, restartMs,
-                restartMs / emptyMs);
-    std::printf("first look through the folder:      %8.1f ms, worst queued-call wait %.1f ms\n", scanMs,
+    std::printf("median of %d rounds (best):\n", kRounds);
+    std::printf("window start, empty profile:      %8.1f ms (%.1f), worst queued-call wait %.1f ms\n",
+                Median(empty), *std::min_element(empty.begin(), empty.end()), emptyWorst);
+    std::printf("window start, %5d-book library:  %8.1f ms (%.1f), %.2fx the empty start\n", count,
+                Median(restart), *std::min_element(restart.begin(), restart.end()),
+                Median(restart) / Median(empty));
+    std::printf("  first rows after                %8.1f ms (%.1f), rescan done after %.1f ms (%d rows)\n",
+                Median(firstRows), *std::min_element(firstRows.begin(), firstRows.end()), Median(rescan),
+                rows);
+    std::printf("  worst queued-call wait from the window's making to the rescan's end: %.1f ms\n",
+                restartWorst);
+    std::printf("first look through the folder:    %8.1f ms, worst queued-call wait %.1f ms\n", scanMs,
                 scanWorst);
-    std::printf("restart: first rows after           %8.1f ms, rescan done after %.1f ms (%d rows), worst "
-                "queued-call wait %.1f ms\n",
-                firstRowsMs, rescanMs, rows, restartWorst);
     std::printf("filter keystrokes (arrange + paint), painting alone %.2f ms:\n", paintMs);
     double worstKey = 0;
     for (const char* text : kTyped) {
@@ -217,6 +247,15 @@ int main(int argc, char** argv) {
                     ms / paintMs);
     }
     std::printf("worst keystroke %.2f ms\n", worstKey);
+    // Scrolling the whole list: to its end, its middle and back, each jump painted.
+    lib.edt_Filter->clear();
+    QScrollBar* bar = lib.tv_Library->verticalScrollBar();
+    double worstScroll = 0;
+    for (const double at : {1.0, 0.5, 0.0, 0.75, 0.25})
+        worstScroll =
+            std::max(worstScroll, timed([&] { bar->setValue(static_cast<int>(bar->maximum() * at)); }));
+    std::printf("scrolling %d rows: worst jump (scroll + paint) %.2f ms (%.1fx painting alone)\n",
+                lib.Model()->rowCount(), worstScroll, worstScroll / paintMs);
     window->close();
     return 0;
 }

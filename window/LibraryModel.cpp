@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QPalette>
 
-#include <algorithm>
-
 namespace wdx {
 
 namespace {
@@ -36,12 +34,6 @@ int TLibraryModel::columnCount(const QModelIndex& parent) const {
 const TBookEntry* TLibraryModel::EntryAt(int row) const {
     if (row < 0 || row >= static_cast<int>(FShown.size())) return nullptr;
     return &FList.Books()[static_cast<size_t>(FShown[static_cast<size_t>(row)])];
-}
-
-int TLibraryModel::RowOf(const std::string& path) const {
-    const int book = FList.Find(path);
-    const auto it = std::find(FShown.begin(), FShown.end(), book);
-    return book < 0 || it == FShown.end() ? -1 : static_cast<int>(it - FShown.begin());
 }
 
 QString TLibraryModel::FileName(const std::string& path) {

@@ -32,8 +32,6 @@ public:
     void SetFilter(const QString& text);
     // The book of a shown row; none for a row out of range.
     const TBookEntry* EntryAt(int row) const;
-    // The shown row of a file, -1 when it is not shown.
-    int RowOf(const std::string& path) const;
 
     // The file system's name as the toolkit writes it.
     static QString FileName(const std::string& path);

@@ -84,7 +84,7 @@ void TReadingPosition::Watch(TWebBrowser* browser) {
     // Scrolling asks the page where it is; while an answer is awaited, one more question is kept for after.
     connect(page, &QWebEnginePage::scrollPositionChanged, this, [this, alive] {
         if (!alive || alive != ActiveBookBrowser()) return;
-        if (FCapturing) {
+        if (FAsking) {
             FCaptureAgain = true;
         } else {
             Capture();
@@ -110,13 +110,13 @@ void TReadingPosition::Capture(std::function<void()> then) {
         if (then) then();
         return;
     }
-    FCapturing = true;
+    FAsking = browser;
     QPointer<TReadingPosition> self(this);
     browser->RunJavaScript(kScrollScript, [this, self, generation = FGeneration,
                                            address = browser->LocationURL(), then = std::move(then),
                                            alive = QPointer<TWebBrowser>(browser)](const QVariant& answer) {
         if (!self) return;
-        FCapturing = false;
+        FAsking = nullptr;
         // The page must still be the one asked about, in the book asked about.
         const QVariantList xy = answer.toList();
         if (generation == FGeneration && alive && alive->LocationURL() == address && xy.size() == 2)

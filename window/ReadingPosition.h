@@ -61,7 +61,8 @@ private:
     // The page a restore is showing, and where to scroll it once loaded.
     TContentItem* FPendingItem = nullptr;
     int FPendingX = 0, FPendingY = 0;
-    bool FCapturing = false; // a question to the page is under way
+    // The browser asked for its position and not answered yet (a browser that goes away never answers).
+    QPointer<TWebBrowser> FAsking;
     bool FCaptureAgain = false;
     bool FDirty = false; // recorded, not yet saved
     QTimer FSaveTimer;

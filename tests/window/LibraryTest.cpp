@@ -189,6 +189,10 @@ TEST_F(Library, DeletedBookIsGreyedAndOnlyItCanBeRemoved) {
     const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     EXPECT_EQ(Model().index(RowOfTitle("删掉"), 0).data(Qt::ForegroundRole).value<QColor>(), grey);
     EXPECT_FALSE(Model().index(RowOfTitle("留下"), 0).data(Qt::ForegroundRole).isValid());
+    Lib().ShowLibrary();
+    Lib().resize(860, 200);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(Lib().grab().save(WDX_BINARY_DIR "/screenshots/library-missing.png"));
 
     // A book that is there stays; the missing one goes, and stays gone after a restart.
     Lib().tv_Library->selectAll();

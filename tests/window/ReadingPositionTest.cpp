@@ -32,9 +32,10 @@ constexpr const char* kChildDirVariable = "WDX_TEST_POSITION_CHILD_DIR";
 
 // Three tall pages (contents "一", "二", "三") and `marker` in each page's text.
 std::string PackThreePages(const std::string& file, const std::string& marker, bool withThird = true,
-                           const std::string& title = "甲书") {
+                           const std::string& title = "甲书", const std::string& password = {}) {
     TBookFields fields;
     fields.Title = Utf8ToGbk(title);
+    fields.Password = password;
     TBookWriter w(fields);
     auto page = [&](const std::string& name) {
         return w.AddRecord("<html><head><title>" + name + "</title></head><body><p>" + marker + "-" + name +
@@ -171,6 +172,17 @@ TEST_F(ReadingPositions, ThePageOfTheTabInFrontIsRemembered) {
     OpenAndWait(bookA, "A-TWO");
     EXPECT_TRUE(WaitUntil([&] { return ScrollY() == 777; })) << ScrollY();
     EXPECT_EQ(SelectedEntry(), "二");
+}
+
+TEST_F(ReadingPositions, BookWithAPasswordKeepsItsPositionToo) {
+    PackThreePages(bookA, "A", true, "甲书", "pw");
+    password = QString("pw");
+    Start();
+    ReadAToPageThree();
+    OpenAndWait(bookB, "B-ONE");
+    OpenAndWait(bookA, "A-THREE");
+    ExpectAAtPageThree();
+    EXPECT_EQ(passwordPrompts.size(), 2u);
 }
 
 // The reader of the test below: reads book A to its third page, scrolls, and waits to be killed.
