@@ -64,6 +64,23 @@ bool TWDXManage::IORead(uint32_t offset, void* buffer, int64_t count) const {
 }
 
 bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
+    ReadVersionAndHeader();
+    if (Header.PasswordCRC != kNoPasswordCRC) {
+        if (onGetPassword) onGetPassword(*this, Password_);
+        // Keys are used modulo 256 bytes, so longer input can never be the book's password.
+        if (Password_.size() >= 256 || StrCRC32(Password_) != Header.PasswordCRC)
+            throw EWDXError("密码错误, 请输入正确的密码");
+    }
+    ReadChecksum();
+    return true;
+}
+
+void TWDXManage::OpenHeader() {
+    ReadVersionAndHeader();
+    ReadChecksum();
+}
+
+void TWDXManage::ReadVersionAndHeader() {
     if (!FileExists(FileName_)) throw EWDXError("文件不存在");
     std::memset(&Header, 0, sizeof Header);
     std::memset(&VersionInfo, 0, sizeof VersionInfo);
@@ -82,18 +99,14 @@ bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
     // A negative count can only come from damage; the 32-bit offset arithmetic would otherwise wrap.
     if (Header.EntryCount < 0 || stream_->Size() < static_cast<int64_t>(EntryOffset(Header.EntryCount)))
         throw EWDXError("数据记录已损坏");
-    if (Header.PasswordCRC != kNoPasswordCRC) {
-        if (onGetPassword) onGetPassword(*this, Password_);
-        // Keys are used modulo 256 bytes, so longer input can never be the book's password.
-        if (Password_.size() >= 256 || StrCRC32(Password_) != Header.PasswordCRC)
-            throw EWDXError("密码错误, 请输入正确的密码");
-    }
+}
+
+void TWDXManage::ReadChecksum() {
     const int64_t tableEnd = 538 + 24 * static_cast<int64_t>(Header.EntryCount);
     if (stream_->Size() < tableEnd) throw EWDXError("Stream read error");
     std::vector<unsigned char> table(static_cast<size_t>(tableEnd));
     if (!IORead(0, table.data(), tableEnd)) throw EWDXError("Stream read error");
     Header.Checksum = GetCRC32(table.data(), tableEnd);
-    return true;
 }
 
 bool TWDXManage::ReadDataByStream(int32_t number, TMemoryStream& dest) {

@@ -100,6 +100,9 @@ public:
 
     // True, or throws EWDXError with the user-facing message of the first failed check.
     bool Open(const TGetPasswordEvent& onGetPassword = nullptr);
+    // Open without the password: version info, header and checksum are read and checked as Open checks
+    // them, the password is never asked for. The records of a book with a password stay unreadable.
+    void OpenHeader();
     // On success dest holds the inflated record, positioned at 0.
     bool ReadDataByStream(int32_t number, TMemoryStream& dest);
     // ReadDataByStream in two halves, so that several threads can read, decipher and inflate at once:
@@ -132,6 +135,9 @@ public:
     TRecordDataEvent OnRecordData;
 
 private:
+    // The steps of Open before and after the password.
+    void ReadVersionAndHeader();
+    void ReadChecksum();
     // Whether first .. first+count-1 are numbers of table entries.
     bool NamesEntries(int32_t first, int32_t count) const;
     std::string FileName_;

@@ -114,6 +114,11 @@ void Tfm_WDXReader3::CreateActions() {
     make(act_WDXComment, "act_WDXComment", w, 7, "评论此文档", "发表、查看此WDX文档的评论");
     make(act_WDXShared, "act_WDXShared", w, 8, "共享此文档");
     make(act_ref, "act_ref", w, 0, "更多资源");
+    make(act_Library, "act_Library", m, 0, "书架...", "读过的书和书架文件夹里的书", QKeySequence(Qt::Key_F9));
+    make(act_RememberPosition, "act_RememberPosition", m, 0, "记住阅读位置",
+         "重新打开一本书时回到上次读到的地方");
+    act_RememberPosition->setCheckable(true);
+    act_RememberPosition->setChecked(true);
 
     act_NavTree->setCheckable(true);
     act_NavTree->setChecked(true);
@@ -150,7 +155,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1 = Named(new QMenuBar(this), "mm1");
     mm1->setNativeMenuBar(false);
     mm1File = Named(mm1->addMenu("文件"), "mm1File");
-    mm1File->addActions({act_openfile, act_saveas});
+    mm1File->addActions({act_openfile, act_Library, act_saveas});
     mm1File->addSeparator();
     mm1File->addActions({act_print, act_WDXAttr});
     mm1File->addSeparator();
@@ -199,6 +204,8 @@ void Tfm_WDXReader3::CreateMenus() {
         colours->addAction(a);
     }
     mniN_ColorDefault->setChecked(true);
+    mm1Tools->addSeparator();
+    mm1Tools->addAction(act_RememberPosition);
 
     mm1Help = Named(mm1->addMenu("帮助"), "mm1Help");
     mm1Help->addActions({act_Help, act_Update});

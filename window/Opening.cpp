@@ -13,6 +13,8 @@
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
+#include "window/LibraryWindow.h"
+#include "window/ReadingPosition.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,6 +155,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     }
     // The search of the book being replaced reads it and its items: it ends before they go.
     EndFullSearch();
+    FReadingPosition->Leave();
     dm_wdxServer->SetBook(std::move(book));
     try {
         if (!act_NavTree->isChecked()) act_NavTree->trigger();
@@ -170,6 +173,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         SetStatusText(Utf8ToGbk("正在载入目录..."), 0);
         dm_wdxServer->LoadContents(contents, FContents);
         AddAddress(path);
+        fm_Library->BookOpened(FromGbk(path));
         pgc_Main->widget(0)->setProperty("Hint", FromGbk(path));
         tbs_WdxDir->setProperty("Hint", FromGbk(path));
         ClearBookmarks();
@@ -186,7 +190,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     SetStatusText("", 0);
     contents = std::string();
     ShowContents(true);
-    if (!FContents.Roots.empty()) ShowFirstPage();
+    if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
 }
 
 void Tfm_WDXReader3::OpenCommandLineFile() {

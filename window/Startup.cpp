@@ -10,6 +10,8 @@
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
+#include "window/LibraryWindow.h"
+#include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>
@@ -67,6 +69,14 @@ void Tfm_WDXReader3::FormCreate() {
     // First guarded block: an exception ends the block silently and start-up goes on after it.
     try {
         SetProgramSettingsKey("Software\\WDXReader3");
+        FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
+        fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
+        connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
+            OpenWdx(ToGbk(path));
+            activateWindow();
+            raise();
+        });
+        connect(act_Library, &QAction::triggered, fm_Library, &Tfm_Library::ShowLibrary);
         pgc_Main->setOwnerDraw(true);
         pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
             pgc_MainDrawTab(p, index, r, active);
@@ -144,6 +154,13 @@ void Tfm_WDXReader3::FormCreate() {
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }
+    // The library reads its list and looks through its files in the background, the history's books too.
+    if (fm_Library) {
+        QStringList history;
+        for (const std::string& item : AddressItems())
+            if (IsLocalPath(item)) history.push_back(FromGbk(item));
+        fm_Library->Start(history);
+    }
     StartOnlineWorker();
     FStarting = false;
 }
@@ -176,6 +193,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
     }
     // The search reads the book on threads of its own: it ends before the window and the book do.
     EndFullSearch();
+    FReadingPosition->Leave();
     SaveRecentURLs();
     Tfm_BaseForm::closeEvent(event);
 }

@@ -39,7 +39,9 @@ class QTreeWidgetItem;
 namespace wdx {
 
 class TBrowser;
+class Tfm_Library;
 class TPageControl;
+class TReadingPosition;
 class TWBContainer;
 class TWebBrowser;
 class Tfm_NavForm;
@@ -226,6 +228,7 @@ public:
         *act_WDXModified;
     QAction *act_WDXNavHome, *act_WDXNavPrev, *act_WDXNavNext, *act_WDXViewSource, *act_WDXComment;
     QAction *act_WDXShared, *act_ref;
+    QAction *act_Library, *act_RememberPosition; // the library window; the reading positions' setting
     std::vector<QAction*> actlst_Main, actlst_webWdx;
 
     // --- menus and menu items of their own ---
@@ -238,6 +241,7 @@ public:
     std::vector<QAction*> pm_searchItems;
 
     Tfm_NavForm* fm_NavForm = nullptr;
+    Tfm_Library* fm_Library = nullptr; // the library "书架", made hidden at the start
 
     // Where the address box's icons come from.
     int WebIconIndex = 0;
@@ -361,6 +365,8 @@ private:
     std::vector<const TBrowser*> FHooked; // browsers whose document commands pass BrowserWndProc
     QAction* FCheckedColor = nullptr;     // the colour item checked now
     QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
+    // Where each book was left (ReadingPosition.cpp).
+    TReadingPosition* FReadingPosition = nullptr;
 };
 
 } // namespace wdx

@@ -73,6 +73,34 @@ TEST(WDXManageOpen, PasswordCallbackAcceptsDeclinesAndRejects) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(WDXManageOpen, HeaderWithoutPasswordReadsFieldsAndChecksumOnly) {
+    TempDir dir;
+    TBookFields f;
+    f.Title = "\xB5\xE7\xD7\xD3\xCA\xE9"; // GBK text
+    f.Author = "A";
+    f.Password = "pw";
+    TBookWriter w(f);
+    w.Contents().push_back({"A", "a.htm", w.AddRecord("<p>a</p>"), {}});
+    const std::string path = dir.Write("p.wdx", w.Build());
+
+    TWDXManage withPassword(path);
+    ASSERT_TRUE(withPassword.Open([](TWDXManage&, std::string& p) { p = "pw"; }));
+    TWDXManage header(path);
+    header.OpenHeader();
+    EXPECT_EQ(ShortStr(header.VersionInfo.Title), f.Title);
+    EXPECT_EQ(ShortStr(header.VersionInfo.Author), "A");
+    EXPECT_EQ(header.Header.Checksum, withPassword.Header.Checksum);
+    EXPECT_NE(header.Header.PasswordCRC, kNoPasswordCRC);
+    // The pages stay closed without the password.
+    std::string contents;
+    EXPECT_FALSE(header.ReadDataByString(1, contents));
+    EXPECT_TRUE(withPassword.ReadDataByString(1, contents));
+
+    // A file that is no book fails as Open fails.
+    TWDXManage damaged(dir.Write("d.wdx", RawHeader(kWdxMagic, kWdxVersion, 5)));
+    EXPECT_THROW(damaged.OpenHeader(), EWDXError);
+}
+
 TEST(WDXManageOpen, EmptyBookOf538BytesAndItsChecksum) {
     TempDir dir;
     const std::string bytes = RawHeader(kWdxMagic, kWdxVersion, 0);

@@ -1,4 +1,4 @@
-#include "webview/ChineseScript.h"
+#include "common/ChineseScript.h"
 #include "common/AnsiCodec.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConvertChineseScript, CharacterOutsideGbkBecomesQuestionMark) {
     EXPECT_EQ(TraditionalToSimplified(u"\u0E01愛"), "?" + Utf8ToGbk("爱"));
     EXPECT_EQ(SimplifiedToTraditional(u"\U0001F600"), "??"); // each half of the pair on its own
+}
+
+TEST(SimplifiedChar, AgreesWithTheGbkConversionAndKeepsWhatGbkLacks) {
+    // Every traditional character of the table, one by one, as the GBK path converts it.
+    const std::u16string trad = Traditional();
+    for (char16_t unit : trad)
+        ASSERT_EQ(Utf16ToGbk(std::u16string(1, SimplifiedChar(unit))),
+                  TraditionalToSimplified(std::u16string_view(&unit, 1)))
+            << static_cast<int>(unit);
+    EXPECT_EQ(SimplifiedChar(u'爱'), u'爱');
+    EXPECT_EQ(SimplifiedChar(u'A'), u'A');
+    EXPECT_EQ(SimplifiedChar(u'\u0E01'), u'\u0E01'); // no "?" for a character outside GBK
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "webview/ChineseScript.h"
+#include "common/ChineseScript.h"
 
 #include "common/AnsiCodec.h"
 
@@ -53,6 +53,11 @@ std::string SimplifiedToTraditional(std::u16string_view text) {
 
 std::string TraditionalToSimplified(std::u16string_view text) {
     return Convert(text, TraditionalMap());
+}
+
+char16_t SimplifiedChar(char16_t unit) {
+    const auto found = TraditionalMap().find(unit);
+    return found == TraditionalMap().end() ? unit : found->second;
 }
 
 std::string ConvertChineseScript(std::string_view text, int direction) {

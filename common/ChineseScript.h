@@ -23,4 +23,8 @@ std::string ConvertChineseScript(std::string_view text, int direction);
 std::string SimplifiedToTraditional(std::u16string_view text);
 std::string TraditionalToSimplified(std::u16string_view text);
 
+// One UTF-16 unit through the table to its simplified form, without passing through GBK; a unit the
+// table lacks (a simplified character, or none at all) comes back as it is.
+char16_t SimplifiedChar(char16_t unit);
+
 } // namespace wdx

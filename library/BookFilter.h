@@ -1,0 +1,28 @@
+#pragma once
+// Sorting and filtering the library's rows: the filter matches what the user types against title,
+// author and file name, ignoring letter case and whether Chinese is written traditional or simplified.
+#include "library/BookList.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wdx {
+
+// ASCII letters to lower case, traditional characters to simplified ones.
+std::u16string FoldForMatch(std::u16string_view text);
+// Folded title, author and file name of a book, each on a line of its own (a match never spans two).
+std::u16string BookMatchKey(const TBookRecord& book);
+
+enum class TBookColumn { Title, Author, Size, LastRead, FileName };
+constexpr int kBookColumnCount = 5;
+
+// Every row of the list in the order of the column (titles and authors in GBK order, which puts the
+// common characters in pinyin order); rows that compare equal keep the order of their file names.
+std::vector<int> SortBooks(const std::vector<TBookEntry>& books, TBookColumn column, bool descending);
+// The rows of `order` that match the query, in that order. The query is split at blanks; a row matches
+// when its key holds every piece (folded). An empty query keeps every row.
+std::vector<int> FilterBooks(const std::vector<TBookEntry>& books, const std::vector<int>& order,
+                             std::u16string_view query);
+
+} // namespace wdx

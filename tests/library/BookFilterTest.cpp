@@ -1,0 +1,90 @@
+#include "library/BookFilter.h"
+
+#include "common/AnsiCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace wdx::test {
+namespace {
+
+TBookEntry Entry(const std::string& path, const std::string& title, const std::string& author, int64_t size,
+                 int64_t lastRead) {
+    TBookEntry e;
+    e.Book.Path = path;
+    e.Book.Title = Utf8ToGbk(title);
+    e.Book.Author = Utf8ToGbk(author);
+    e.Book.Stamp.Size = size;
+    e.LastRead = lastRead;
+    e.MatchKey = BookMatchKey(e.Book);
+    return e;
+}
+
+const std::vector<TBookEntry>& Books() {
+    static const std::vector<TBookEntry> books = {
+        Entry("/lib/hongloumeng.wdx", "紅樓夢", "曹雪芹", 300, 30), // traditional title
+        Entry("/lib/xiyouji.wdx", "西游记", "吴承恩", 100, 10),
+        Entry("/lib/Sanguo.WDX", "三国演义", "罗贯中", 200, 0),
+        Entry("/lib/deep/Manual.wdx", "User Manual", "ACME Docs", 200, 20),
+        Entry("/lib/aiguo.wdx", "爱国", "", 50, 40),
+    };
+    return books;
+}
+
+std::vector<std::string> Names(const std::vector<int>& rows) {
+    std::vector<std::string> names;
+    for (int row : rows) {
+        const std::string& path = Books()[static_cast<size_t>(row)].Book.Path;
+        names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
+}
+
+std::vector<std::string> Filter(const std::u16string& query) {
+    return Names(FilterBooks(Books(), SortBooks(Books(), TBookColumn::FileName, false), query));
+}
+
+TEST(BookFilter, MatchesTitleAuthorAndFileNameInEitherScriptAndCase) {
+    const std::vector<std::pair<std::u16string, std::vector<std::string>>> table = {
+        {u"红楼", {"hongloumeng.wdx"}},  // simplified query, traditional title
+        {u"紅樓", {"hongloumeng.wdx"}},  // the title as written
+        {u"愛國", {"aiguo.wdx"}},        // traditional query, simplified title
+        {u"雪芹", {"hongloumeng.wdx"}},  // author
+        {u"acme", {"Manual.wdx"}},       // author, other case
+        {u"MANUAL", {"Manual.wdx"}},     // title and file name
+        {u"sanguo.wdx", {"Sanguo.WDX"}}, // file name, other case
+        {u"deep", {}},                   // a folder of the path is not the file name
+        {u"user docs", {"Manual.wdx"}},  // every piece, in any field
+        {u"user 曹", {}},
+        {u"  ", {"aiguo.wdx", "hongloumeng.wdx", "Manual.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
+        {u"梦曹", {}}, // a match never spans two fields
+        {u"wdx", {"aiguo.wdx", "hongloumeng.wdx", "Manual.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
+    };
+    for (const auto& [query, expected] : table)
+        EXPECT_EQ(Filter(query), expected) << GbkToUtf8(Utf16ToGbk(query));
+}
+
+TEST(BookFilter, SortsByEveryColumnBothWays) {
+    const std::vector<std::pair<TBookColumn, std::vector<std::string>>> table = {
+        // GBK order of the titles: pinyin for these (ai, hong, san, xi), Latin first.
+        {TBookColumn::Title, {"Manual.wdx", "aiguo.wdx", "hongloumeng.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
+        // Empty author first; cao, luo, wu; Latin before them.
+        {TBookColumn::Author, {"aiguo.wdx", "Manual.wdx", "hongloumeng.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
+        // Equal sizes keep the order of their file names.
+        {TBookColumn::Size, {"aiguo.wdx", "xiyouji.wdx", "Manual.wdx", "Sanguo.WDX", "hongloumeng.wdx"}},
+        {TBookColumn::LastRead, {"Sanguo.WDX", "xiyouji.wdx", "Manual.wdx", "hongloumeng.wdx", "aiguo.wdx"}},
+        {TBookColumn::FileName, {"aiguo.wdx", "hongloumeng.wdx", "Manual.wdx", "Sanguo.WDX", "xiyouji.wdx"}},
+    };
+    for (const auto& [column, expected] : table) {
+        EXPECT_EQ(Names(SortBooks(Books(), column, false)), expected) << static_cast<int>(column);
+        std::vector<std::string> reversed(expected.rbegin(), expected.rend());
+        EXPECT_EQ(Names(SortBooks(Books(), column, true)), reversed) << static_cast<int>(column);
+    }
+}
+
+TEST(BookFilter, FoldingKeepsLengthAndFoldsOnlyLettersAndScript) {
+    EXPECT_EQ(FoldForMatch(u"AbC 紅樓夢 ÄÖ 123"), u"abc 红楼梦 ÄÖ 123");
+    EXPECT_EQ(FoldForMatch(u""), u"");
+}
+
+} // namespace
+} // namespace wdx::test
