@@ -1,7 +1,7 @@
 #include "webview/WebDocument.h"
 
-#include "common/DebugLog.h"
 #include "common/ChineseScript.h"
+#include "common/DebugLog.h"
 #include "webview/GbkText.h"
 
 #include <QApplication>
