@@ -8,6 +8,7 @@
 //
 //   bench_index [PAGES [BOOKS [PAGES_PER_BOOK]]]
 #include "bench/support/SearchBook.h"
+#include "bench/support/ServedBook.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/FullTextSearch.h"
@@ -41,19 +42,6 @@ namespace {
 double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
-
-struct Served {
-    Tdm_wdxServer server{nullptr};
-    TContentsModel model;
-    explicit Served(const std::string& path) {
-        auto book = std::make_unique<TWDXManage>(path);
-        book->Open();
-        std::string contents;
-        book->ReadDataByString(1, contents);
-        server.SetBook(std::move(book));
-        server.LoadContents(contents, model);
-    }
-};
 
 // Best of three: the time of one search to its end, and its hits.
 double TimedSearch(Served& s, const std::string& key, TBookIndex* index, std::vector<int32_t>& hits) {

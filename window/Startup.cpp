@@ -174,14 +174,17 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The search reads the book on threads of its own: it ends before the window and the book do.
+    // The search reads the book on threads of its own: it ends before the window and the book do; so does
+    // the making of its index.
     EndFullSearch();
+    if (FBookIndex) FBookIndex->Forget();
     SaveRecentURLs();
     Tfm_BaseForm::closeEvent(event);
 }
 
 void Tfm_WDXReader3::FormDestroy() {
     EndFullSearch();
+    FBookIndex.reset(); // stops its thread and waits for it
     StopOnlineWorker();
     try {
         // Containers go before their browsers, last first.
