@@ -298,16 +298,20 @@ std::string ItemText(const TContentItem* item) {
     return item ? std::to_string(item->RecordNo) + "\t" + GbkToUtf8(item->PathText()) : std::string("-\t");
 }
 
-// Opens the book at path and loads its contents into server and model, as the window does; prints the
-// reader's message, after prefix, and returns false on failure.
-bool ServeBook(const std::string& path, const Args& a, Tdm_wdxServer& server, TContentsModel& model,
-               const std::string& prefix, std::ostream& err) {
+// Opens the book at path; prints the reader's message, after prefix, and returns nullptr on failure.
+std::unique_ptr<TWDXManage> OpenBookAt(const std::string& path, const Args& a, const std::string& prefix,
+                                       std::ostream& err) {
     auto book = std::make_unique<TWDXManage>(path);
     std::ostringstream message;
-    if (!OpenBook(*book, a, message)) {
-        err << prefix << message.str();
-        return false;
-    }
+    if (OpenBook(*book, a, message)) return book;
+    err << prefix << message.str();
+    return nullptr;
+}
+
+// Loads the book's contents into server and model, as the window does; false, with the reader's message
+// after prefix, when they cannot be read.
+bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContentsModel& model,
+               const std::string& prefix, std::ostream& err) {
     std::string contents;
     if (!book->ReadDataByString(1, contents)) {
         err << prefix << "文件目录已损坏.\n";
@@ -322,20 +326,33 @@ bool ServeBook(const std::string& path, const Args& a, Tdm_wdxServer& server, TC
 // with the book's name; a book that cannot be opened is reported and the others are still searched.
 int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
     const std::string key = TerminalToBook(a.positional.back());
+    const TSearchKey compared = SearchKeyOf(FullSearchKey(key));
     const size_t books = a.positional.size() - 1;
     const auto index = a.options.find("--index");
     int status = 0;
     for (size_t i = 0; i < books; ++i) {
         const std::string& path = a.positional[i];
         const std::string prefix = books > 1 ? path + "\t" : std::string();
-        Tdm_wdxServer server(nullptr);
-        TContentsModel model;
-        if (!ServeBook(path, a, server, model, books > 1 ? path + ": " : std::string(), err)) {
+        const std::string errorPrefix = books > 1 ? path + ": " : std::string();
+        auto book = OpenBookAt(path, a, errorPrefix, err);
+        if (!book) {
             status = 1;
             continue;
         }
         std::unique_ptr<TBookIndex> bookIndex;
-        if (index != a.options.end()) bookIndex = OpenOrBuildIndex(index->second, *server.Book());
+        if (index != a.options.end()) {
+            bookIndex = OpenOrBuildIndex(index->second, *book);
+            // A book in which the index proposes no record has no hit: its contents need not be read.
+            TRecordCandidates candidates;
+            if (bookIndex && bookIndex->Candidates(compared, candidates) && candidates.Candidates.empty())
+                continue;
+        }
+        Tdm_wdxServer server(nullptr);
+        TContentsModel model;
+        if (!ServeBook(std::move(book), server, model, errorPrefix, err)) {
+            status = 1;
+            continue;
+        }
         // The window's engine: hits arrive in record order on its delivery thread while this one waits.
         TFullTextSearch search(*server.Book(), *server.Items());
         UseIndex(search, bookIndex.get());
@@ -349,9 +366,10 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
 
 // Commands that look at the book through the content server.
 int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, std::ostream& err) {
+    auto book = OpenBookAt(a.positional[0], a, "", err);
     Tdm_wdxServer server(nullptr);
     TContentsModel model;
-    if (!ServeBook(a.positional[0], a, server, model, "", err)) return 1;
+    if (!book || !ServeBook(std::move(book), server, model, "", err)) return 1;
     if (cmd == "ls") {
         for (const TContentNode* n : model.NodesInOrder())
             out << std::string(2 * static_cast<size_t>(std::min(n->Level(), TContentsModel::kShownLevels)),

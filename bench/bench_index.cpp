@@ -6,7 +6,7 @@
 //  3. the Python manual of Debian's python3.11-doc, when installed, packed with `wdx pack`: a few keys.
 // Every indexed result is compared with the full read's; a difference prints MISMATCH.
 //
-//   bench_index [PAGES [BOOKS [PAGES_PER_BOOK]]]
+//   bench_index [PAGES [BOOKS [PAGES_PER_BOOK [--keep]]]]   --keep leaves the library and its indexes
 #include "bench/support/SearchBook.h"
 #include "bench/support/ServedBook.h"
 #include "book/BookWriter.h"
@@ -152,7 +152,7 @@ void OneLargeBook(const fs::path& dir, int pages) {
 }
 
 // A library of books of generated pages; the rare key is in one page of one book.
-void Library(const fs::path& dir, int books, int pagesPerBook) {
+void Library(const fs::path& dir, int books, int pagesPerBook, bool keep) {
     const fs::path shelf = dir / "library";
     fs::remove_all(shelf);
     fs::create_directories(shelf);
@@ -193,7 +193,10 @@ void Library(const fs::path& dir, int books, int pagesPerBook) {
         linear, build, search, linear / search, FolderBytes(folder) / 1e6,
         static_cast<double>(FolderBytes(folder)) / text);
     std::printf("library: %s", indexedOut.c_str());
-    fs::remove_all(shelf);
+    if (keep)
+        std::printf("kept %s\n", shelf.c_str());
+    else
+        fs::remove_all(shelf);
 }
 
 void PythonManual(const fs::path& dir) {
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / "wdx-bench";
     fs::create_directories(dir);
     if (pages > 0) OneLargeBook(dir, pages);
-    if (books > 0) Library(dir, books, perBook);
+    if (books > 0) Library(dir, books, perBook, argc > 4 && std::string(argv[4]) == "--keep");
     PythonManual(dir);
     return 0;
 }
