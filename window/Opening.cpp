@@ -187,6 +187,8 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     contents = std::string();
     ShowContents(true);
     if (!FContents.Roots.empty()) ShowFirstPage();
+    // Reading goes on from the keyboard at once (scrolling, links).
+    FocusPage();
 }
 
 void Tfm_WDXReader3::OpenCommandLineFile() {

@@ -48,6 +48,7 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
+    SetUpKeyboardAccess();
     ConnectEvents();
     InstallMessageFilter();
     FormCreate();
@@ -149,7 +150,11 @@ void Tfm_WDXReader3::FormCreate() {
 }
 
 void Tfm_WDXReader3::FormShow() {
-    cbb_url->setFocus();
+    // A book named on the command line is open already: its page keeps the focus it was given.
+    if (dm_wdxServer && dm_wdxServer->Book())
+        FocusPage();
+    else
+        cbb_url->setFocus();
 }
 
 void Tfm_WDXReader3::ApplyColorScheme(int colour) {
