@@ -19,13 +19,15 @@ echo "package: built $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB) in ${SEC
 dpkg-deb --field "$deb" Package Version Depends
 
 # Errors fail the check; warnings and notes are shown.
-lintian --fail-on error --suppress-tags running-as-root "$deb"
-echo "package: lintian without errors"
+step=$SECONDS
+lintian --fail-on error "$deb"
+echo "package: lintian without errors ($((SECONDS - step))s)"
 
 export DEBIAN_FRONTEND=noninteractive
 trap '$SUDO apt-get remove --purge -y -qq wdxreader3 >/dev/null 2>&1 || true' EXIT
+step=$SECONDS
 $SUDO apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
-echo "package: installed"
+echo "package: installed ($((SECONDS - step))s)"
 dpkg -L wdxreader3 | while read -r file; do if [ -f "$file" ]; then echo "  $file"; fi; done
 
 appstreamcli validate --no-net /usr/share/metainfo/com.example.wdxreader3.metainfo.xml
@@ -49,6 +51,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 # The test build is made with the sanitizers; the engine's own code trips these checks.
 export ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:alloc_dealloc_mismatch=0
 shown=0
+step=$SECONDS
 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   /usr/bin/WDXReader3 "$1" 2>"$2" & reader=$!
   "$3" "#eef4fb" 5000 120 "$4"; seen=$?
@@ -64,11 +67,12 @@ if [ "$shown" -ne 0 ] || ! grep -aqF "DocumentComplete] wdx://reader/01-index.ht
   echo "package: the installed reader did not show the help book's first page (log: $log, screen: $shot)"
   exit 1
 fi
-echo "package: the installed reader showed the help book's first page ($shot)"
+echo "package: the installed reader showed the help book's first page ($shot, $((SECONDS - step))s)"
 
+step=$SECONDS
 $SUDO apt-get remove --purge -y -qq wdxreader3 >/dev/null
 trap - EXIT
 if [ -e /usr/bin/WDXReader3 ] || dpkg-query -W wdxreader3 >/dev/null 2>&1; then
   echo "package: still installed after its removal"; exit 1
 fi
-echo "package: removed; the check took ${SECONDS}s"
+echo "package: removed ($((SECONDS - step))s); the check took ${SECONDS}s"

@@ -9,5 +9,5 @@ rm -f build-release/wdxreader3_*.deb
 (cd build-release && cpack -G DEB >/dev/null)
 deb=$(echo build-release/wdxreader3_*.deb)
 [ -f "$deb" ] || { echo "package: cpack made no package"; exit 1; }
-lintian --fail-on error --suppress-tags running-as-root "$deb"
+lintian --fail-on error "$deb"
 echo "$PWD/$deb"
