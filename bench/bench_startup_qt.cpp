@@ -3,10 +3,11 @@
 // showing the same page from its source file, started alternately in one run. Both count the same moment:
 // the page's load has finished and its title came back from the page. Prints every start, the medians, their
 // ratio and the memory of each program (proportional set size of the process and the engine's processes
-// under it, summed at that moment).
+// under it, summed at that moment, and again a second later when the start has settled).
 //
 //   bench_startup_qt [N]        N alternating starts of each (default 7), after one start of each that is
 //                               not counted; run it headless with QT_QPA_PLATFORM=offscreen or in xvfb-run
+//   WDX_BENCH_READER=PROGRAM    another build of the reader (an earlier one, to compare)
 //   bench_startup_qt --bare FILE   the bare program (started by the benchmark)
 #include <QApplication>
 #include <QCoreApplication>
@@ -88,7 +89,8 @@ double PssMb(const std::vector<int>& pids) {
 
 struct Start {
     double seconds = -1;
-    double memoryMb = 0;
+    double memoryMb = 0;  // when the page is shown
+    double settledMb = 0; // a second later
 };
 
 // Starts the program, waits for `marker` on its error output, measures, and ends it and its processes.
@@ -118,11 +120,20 @@ Start Run(const QString& program, const QStringList& arguments, const QString& h
             break;
         }
     }
-    const std::vector<int> tree = ProcessTree(static_cast<int>(process.processId()));
-    if (result.seconds >= 0)
-        result.memoryMb = PssMb(tree);
-    else
+    const int pid = static_cast<int>(process.processId());
+    if (result.seconds >= 0) {
+        result.memoryMb = PssMb(ProcessTree(pid));
+        // Reading on, so that the program never waits on a full pipe.
+        for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 1000;) {
+            if (!settle.isValid()) settle.start();
+            process.waitForReadyRead(10);
+            process.readAllStandardError();
+        }
+        result.settledMb = PssMb(ProcessTree(pid));
+    } else {
         std::fprintf(stderr, "%s never showed the page:\n%s\n", qPrintable(program), seen.constData());
+    }
+    const std::vector<int> tree = ProcessTree(pid);
     process.terminate();
     if (!process.waitForFinished(10000)) process.kill();
     process.waitForFinished(5000);
@@ -149,7 +160,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--bare") return Bare(argv[2]);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const QString reader = QStringLiteral(WDX_READER_PATH);
+    const QString reader = qEnvironmentVariable("WDX_BENCH_READER", QStringLiteral(WDX_READER_PATH));
     const QString book = QStringLiteral(WDX_HELP_BOOK);
     const QString page = QStringLiteral(WDX_HELP_SOURCE "/01-index.htm");
     QTemporaryDir readerHome, bareHome;
@@ -157,28 +168,35 @@ int main(int argc, char** argv) {
     auto runReader = [&] { return Run(reader, {book}, readerHome.path(), kReaderMarker); };
     auto runBare = [&] { return Run(self, {QStringLiteral("--bare"), page}, bareHome.path(), kBareMarker); };
 
-    std::printf("start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\n",
-                rounds,
-                qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData());
+    std::printf(
+        "start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\nreader: %s\n",
+        rounds, qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
+        qPrintable(reader));
     // A first start of each, not counted: the user's folders are made and the registration is written.
     runBare();
     runReader();
-    std::vector<double> bareTimes, readerTimes, bareMemory, readerMemory;
+    std::vector<double> bareTimes, readerTimes, bareMemory, readerMemory, bareSettled, readerSettled;
     for (int i = 0; i < rounds; ++i) {
         const Start bare = runBare();
         const Start read = runReader();
         if (bare.seconds < 0 || read.seconds < 0) return 1;
-        std::printf("  start %d: engine %.3f s %.0f MB   reader %.3f s %.0f MB\n", i + 1, bare.seconds,
-                    bare.memoryMb, read.seconds, read.memoryMb);
+        std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB\n", i + 1,
+                    bare.seconds, bare.memoryMb, bare.settledMb, read.seconds, read.memoryMb, read.settledMb);
         bareTimes.push_back(bare.seconds);
         readerTimes.push_back(read.seconds);
         bareMemory.push_back(bare.memoryMb);
         readerMemory.push_back(read.memoryMb);
+        bareSettled.push_back(bare.settledMb);
+        readerSettled.push_back(read.settledMb);
     }
     const double bareTime = Median(bareTimes), readerTime = Median(readerTimes);
     const double bareMb = Median(bareMemory), readerMb = Median(readerMemory);
     std::printf("median: engine %.3f s, reader %.3f s, ratio %.2f\n", bareTime, readerTime,
                 readerTime / bareTime);
-    std::printf("memory: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareMb, readerMb, readerMb / bareMb);
+    std::printf("memory at the page: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareMb, readerMb,
+                readerMb / bareMb);
+    const double bareRest = Median(bareSettled), readerRest = Median(readerSettled);
+    std::printf("memory a second later: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareRest, readerRest,
+                readerRest / bareRest);
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -134,7 +135,9 @@ void Tfm_WDXReader3::FormCreate() {
     // Second guarded block.
     try {
         AttachBrowserContainer(wb_home, true);
-        TWBContainer* ad = AttachBrowserContainer(wb_AdSense, true);
+        // The strip's blank page loads when a news answer first fills it (ShowAdvertisement): started here,
+        // the engine process of its own profile would only slow the way to the first page and take memory.
+        TWBContainer* ad = AttachBrowserContainer(wb_AdSense, false);
         ad->SetScrollBars(false);
         ad->OwnPopupMenu = true;
         const bool bookNamed = !FArguments.isEmpty() && QFileInfo(FArguments.first()).isFile();
@@ -246,11 +249,19 @@ void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
     if (FStarting && TabOf(browser)) ++FStartupBlanks;
     browser.Navigate("about:blank");
     // The engine loads asynchronously; the wait is bounded so that a stuck engine cannot hang the window.
+    // The window's events go on meanwhile, blocked in an event loop: a loop of processEvents() would spin a
+    // core that the engine's processes need to start.
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::processEvents();
-    while (browser.Busy() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!browser.Busy()) return;
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!browser.Busy() || timer.elapsed() >= 10000) loop.quit();
+    });
+    check.start(5);
+    loop.exec();
 }
 
 void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {
