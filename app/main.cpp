@@ -6,6 +6,8 @@
 #include "window/ReaderApplication.h"
 #include "window/WDXReader3.h"
 
+#include <QIcon>
+
 int main(int argc, char** argv) {
     // Nothing may open the engine's remote debugging: it would hand protected pages to other programs.
     wdx::DisableRemoteDebugging(argc, argv);
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     wdx::TReaderApplication app(argc, argv);
     wdx::InstallToolkitTranslations(app);
+    // The desktop matches the windows to the desktop entry (and its icon) by this name; the window's own
+    // icon is the one the package installs.
+    QGuiApplication::setDesktopFileName(QStringLiteral("wdxreader3"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/apps/wdxreader3.svg")));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (wdx::HandleServerSwitches(arguments, QCoreApplication::applicationFilePath())) return 0;

@@ -3,9 +3,9 @@
 #include "common/DesktopOpener.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -21,25 +21,10 @@ constexpr int kWidth = 407;
 constexpr int kHeight = 251;
 constexpr int kBandHeight = 73;
 
-QPixmap LogoPixmap() {
-    QPixmap pixmap(56, 56);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 96, 176));
-    p.drawRoundedRect(QRectF(2, 2, 52, 52), 8, 8);
-    p.setBrush(QColor(166, 202, 240));
-    p.drawRect(QRectF(10, 12, 36, 4));
-    p.drawRect(QRectF(10, 22, 36, 4));
-    p.drawRect(QRectF(10, 32, 24, 4));
-    p.setPen(Qt::white);
-    QFont font = p.font();
-    font.setPixelSize(11);
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(2, 38, 52, 14), Qt::AlignCenter, QStringLiteral("WDX"));
-    return pixmap;
+// The program's icon, drawn at the density of the screen it shows on.
+QPixmap LogoPixmap(const QWidget* on) {
+    return QIcon(QStringLiteral(":/icons/apps/wdxreader3.svg"))
+        .pixmap(QSize(56, 56), on->devicePixelRatioF());
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& geometry) {
@@ -85,7 +70,7 @@ Tfm_about::Tfm_about(QWidget* parent)
 
     img_log = new QLabel(band);
     img_log->setObjectName(QStringLiteral("img_log"));
-    img_log->setPixmap(LogoPixmap());
+    img_log->setPixmap(LogoPixmap(band));
     img_log->setGeometry(kWidth - 16 - 56, 8, 56, 56);
     img_log->setCursor(Qt::PointingHandCursor);
 

@@ -1,6 +1,7 @@
 #include "common/AppPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/DebugLog.h"
 
@@ -19,6 +20,16 @@ QString AppDir() {
     if (!QDir().mkpath(dir)) DebugLog("AppDir", ("cannot create " + dir).toStdString());
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     return dir;
+}
+
+QString FindHelpBook(const QString& programDir) {
+    const QString name = QStringLiteral("WDXReader3.wdx");
+    for (const QString& candidate :
+         {AppDir() + name, programDir + QLatin1Char('/') + name, programDir + QStringLiteral("/../") + name,
+          programDir + QStringLiteral("/../share/WDXReader3/") + name}) {
+        if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+    }
+    return AppDir() + name;
 }
 
 } // namespace wdx

@@ -13,4 +13,9 @@ QString XdgDataHome();
 // then fail on their own file operations, which report to the user).
 QString AppDir();
 
+// The help book "WDXReader3.wdx": in AppDir() when it is there, else beside the program in `programDir`,
+// one folder up (a build folder: the program in app/, the book at the top) or where the package puts it
+// (<prefix>/bin/../share/WDXReader3/). AppDir()'s name when it is nowhere.
+QString FindHelpBook(const QString& programDir);
+
 } // namespace wdx

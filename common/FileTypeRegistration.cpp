@@ -9,6 +9,7 @@
 #include <QXmlStreamWriter>
 
 #include <stdexcept>
+#include <vector>
 
 #include "common/AppPaths.h"
 #include "common/AtomicFile.h"
@@ -53,12 +54,60 @@ QString DesktopValue(const QString& text) {
     return out;
 }
 
+QByteArray ReadWhole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that already holds the bytes is left alone: every start registers, and rewriting (with its
+// flush to the disk) would cost each start its time for nothing.
 void WriteWhole(const QString& path, const QByteArray& data) {
+    if (QFileInfo(path).isFile() && ReadWhole(path) == data) return;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw std::runtime_error("RegisterFileType: cannot create the folder of " + path.toStdString());
     // Not QSaveFile: on a full disk it may rename an empty file over the old one and report success.
     if (!ReplaceFileAtomically(QFile::encodeName(path).toStdString(), data.toStdString()))
         throw std::runtime_error("RegisterFileType: cannot write " + path.toStdString());
+}
+
+// The icons the entry and the type name, as files of the user's icon theme with the resource they are
+// made from: a reader run from a build folder has no installed ones.
+struct TIconFile {
+    QString resource;
+    QString path;
+};
+
+std::vector<TIconFile> IconFiles(const QString& extension) {
+    const QString scalable = XdgDataHome() + QStringLiteral("/icons/hicolor/scalable/");
+    QString typeIcon = MimeTypeName(extension);
+    typeIcon.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return {{QStringLiteral(":/icons/apps/wdxreader3.svg"),
+             scalable + QStringLiteral("apps/") + kAppIconName + QStringLiteral(".svg")},
+            {QStringLiteral(":/icons/mimetypes/application-x-wdx.svg"),
+             scalable + QStringLiteral("mimetypes/") + typeIcon + QStringLiteral(".svg")}};
+}
+
+// The desktop entry of the installed package, found where the desktop looks for system-wide entries
+// ($XDG_DATA_DIRS), when its Exec line starts `programPath`: the program was installed with its own
+// registration.
+bool InstalledSystemWide(const QString& programPath) {
+    const QString program = QFileInfo(programPath).canonicalFilePath();
+    if (program.isEmpty()) return false;
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QByteArray entry = ReadWhole(dir + QStringLiteral("/applications/") + kDesktopEntryName);
+        for (const QByteArray& line : entry.split('\n')) {
+            if (!line.startsWith("Exec=")) continue;
+            // The package's entry names the program plainly, by name or by path, without quotes.
+            const QString command = QString::fromUtf8(line.mid(5)).section(QLatin1Char(' '), 0, 0);
+            const QString found =
+                QDir::isAbsolutePath(command) ? command : QStandardPaths::findExecutable(command);
+            if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == program) return true;
+            break;
+        }
+    }
+    return false;
 }
 
 QByteArray MimePackage(const QString& extension, const QString& description) {
@@ -89,6 +138,7 @@ QByteArray DesktopEntry(const QString& extension, const QString& className, cons
     entry += QStringLiteral("GenericName=") + DesktopValue(className) + QLatin1Char('\n');
     entry += QStringLiteral("Comment=") + DesktopValue(description) + QLatin1Char('\n');
     entry += QStringLiteral("Exec=") + DesktopExecLine(programPath) + QLatin1Char('\n');
+    entry += QStringLiteral("Icon=") + kAppIconName + QLatin1Char('\n');
     entry += QStringLiteral("Terminal=false\n");
     entry += QStringLiteral("Categories=Office;Viewer;\n");
     entry += QStringLiteral("MimeType=") + MimeTypeName(extension) + QLatin1Char(';') + kSchemeHandlerType +
@@ -132,10 +182,21 @@ bool RefreshDatabases() {
     return ran;
 }
 
+// Removes the user's desktop entry, MIME package and icons; true when something was removed.
+bool RemoveRegistration(const QString& extension) {
+    QStringList paths{MimePackagePath(extension), DesktopEntryPath()};
+    for (const TIconFile& icon : IconFiles(extension))
+        paths << icon.path;
+    bool removed = false;
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path)) removed |= QFile::remove(path);
+    return removed;
+}
+
 } // namespace
 
 QString DesktopEntryPath() {
-    return XdgDataHome() + QStringLiteral("/applications/wdxreader3.desktop");
+    return XdgDataHome() + QStringLiteral("/applications/") + kDesktopEntryName;
 }
 
 QString MimePackagePath(const QString& extension) {
@@ -164,8 +225,18 @@ bool RegisterFileType(const QString& extension, const QString& className, const 
                       bool notify, int iconIndex, const QString& programPath) {
     Q_UNUSED(iconIndex);
     const QString package = MimePackagePath(extension);
+    if (InstalledSystemWide(programPath)) {
+        // The package's entry and type (icons, translations) serve the desktop already; a copy under the
+        // user's folder would shadow them. One that an earlier run left goes.
+        const bool removed = RemoveRegistration(extension);
+        return removed && notify && RefreshDatabases();
+    }
     const bool existed = QFileInfo::exists(package);
     const QByteArray entry = DesktopEntry(extension, className, description, programPath);
+    for (const TIconFile& icon : IconFiles(extension)) {
+        const QByteArray svg = ReadWhole(icon.resource);
+        if (!svg.isEmpty()) WriteWhole(icon.path, svg);
+    }
     WriteWhole(package, MimePackage(extension, description));
     WriteWhole(DesktopEntryPath(), entry);
     if (existed || !notify) return false;
@@ -173,9 +244,7 @@ bool RegisterFileType(const QString& extension, const QString& className, const 
 }
 
 bool UnregisterFileType(const QString& extension) {
-    bool removed = false;
-    for (const QString& path : {MimePackagePath(extension), DesktopEntryPath()})
-        if (QFileInfo::exists(path)) removed |= QFile::remove(path);
+    const bool removed = RemoveRegistration(extension);
     if (removed) RefreshDatabases();
     return removed;
 }

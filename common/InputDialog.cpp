@@ -28,8 +28,8 @@ int MulDiv(int number, int numerator, int denominator) {
 QFont FixedPitchFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (QFontInfo(font).fixedPitch()) return font;
-    for (const char* family : {"Noto Sans Mono", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono CJK SC",
-                               "monospace"}) {
+    for (const char* family :
+         {"Noto Sans Mono", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono CJK SC", "monospace"}) {
         QFont candidate(QString::fromLatin1(family));
         candidate.setStyleHint(QFont::TypeWriter);
         candidate.setFixedPitch(true);
@@ -85,6 +85,8 @@ bool InputDialog(const QString& caption, const QString& prompt, QString& value, 
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     }
+    // A screen reader names the box by its prompt.
+    edit->setAccessibleName(prompt.trimmed());
     edit->setText(value);
     edit->selectAll();
     edit->setGeometry(left, label->geometry().bottom() + 1 + 5, editWidth, edit->sizeHint().height());

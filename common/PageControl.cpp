@@ -4,10 +4,22 @@
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <QToolButton>
+
+#include <utility>
 
 namespace wdx {
 
-TTabBar::TTabBar(QWidget* parent) : QTabBar(parent) {}
+TTabBar::TTabBar(QWidget* parent) : QTabBar(parent) {
+    // The buttons that scroll a row of tabs too long for the bar, named for a screen reader in Chinese.
+    const std::pair<const char*, const char*> scrollers[] = {{"ScrollLeftButton", "向左滚动标签"},
+                                                             {"ScrollRightButton", "向右滚动标签"}};
+    for (const auto& [name, caption] : scrollers)
+        if (auto* button = findChild<QToolButton*>(QString::fromLatin1(name))) {
+            button->setAccessibleName(QString::fromUtf8(caption));
+            button->setToolTip(QString::fromUtf8(caption));
+        }
+}
 
 void TTabBar::setOwnerDraw(bool on) {
     FOwnerDraw = on;

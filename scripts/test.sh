@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from nothing with AddressSanitizer and UBSan, runs every test,
-# then runs the fuzzers for a bounded time, split between them.
+# Installs what is missing, builds from nothing with AddressSanitizer and UBSan, runs every test, checks
+# the Debian package made from that build, then runs the fuzzers for a bounded time, split between them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,5 +14,7 @@ export WDXREADER3_HOME
 WDXREADER3_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME="$WDXREADER3_HOME/config" XDG_DATA_HOME="$WDXREADER3_HOME/data"
 (cd build-test && ctest --output-on-failure -j2 --timeout 300)
+# The package made from this very build: installed, started, checked and removed again.
+scripts/check-package.sh build-test
 
 scripts/fuzz.sh

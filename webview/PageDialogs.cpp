@@ -33,6 +33,9 @@ TPageDialogAnswer ShowPageDialog(QWidget* parent, TPageDialogKind kind, const QS
     QLineEdit* edit = nullptr;
     if (kind == TPageDialogKind::Prompt) {
         edit = new QLineEdit(defaultValue, &box);
+        // The page's question is read as the box's description: its text is the page's, not a name.
+        edit->setAccessibleName(QStringLiteral("回答"));
+        edit->setAccessibleDescription(text);
         layout->addWidget(edit);
     }
     QCheckBox* stop = nullptr;

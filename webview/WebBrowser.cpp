@@ -297,6 +297,7 @@ TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngi
         linkToken_ += QString::number(word, 16).rightJustified(8, QLatin1Char('0'));
     page_ = new TWebPage(profile ? profile : QWebEngineProfile::defaultProfile(), *this);
     setPage(page_);
+    setAccessibleName(QStringLiteral("页面"));
     InstallScripts();
 
     std::weak_ptr<bool> alive = alive_;
@@ -629,6 +630,9 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
         QStringLiteral("document.title"),
         [this, url](const QVariant& value) {
             title_ = ToGbk(value.toString());
+            // The diagnostic log tells when a page is there (start-up measurements, the package check).
+            DebugLog("TWebBrowser.DocumentComplete",
+                     (url.toString() + QLatin1Char(' ') + value.toString()).toUtf8().toStdString());
             if (OnDocumentComplete) OnDocumentComplete(*this, ToGbk(url.toString()));
         },
         TScriptWorld::Program);
@@ -903,6 +907,7 @@ void TWebBrowser::ShowFindDialog() {
         auto* dialog = new QDialog(this);
         dialog->setWindowTitle(QStringLiteral("查找"));
         auto* edit = new QLineEdit(dialog);
+        edit->setAccessibleName(QStringLiteral("查找内容"));
         auto* matchCase = new QCheckBox(QStringLiteral("区分大小写"), dialog);
         auto* next = new QPushButton(QStringLiteral("查找下一个"), dialog);
         auto* previous = new QPushButton(QStringLiteral("查找上一个"), dialog);

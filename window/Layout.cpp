@@ -11,6 +11,7 @@
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace wdx {
@@ -49,8 +51,11 @@ QLineEdit* LabeledEdit(QWidget* parent, QVBoxLayout* layout, const char* name, c
 }
 
 // The two small images drawn on the browsing tabs as their close buttons.
+// Drawn at the screen's density: on a screen with several device pixels to a logical one it stays sharp.
 QPixmap CloseImage(bool active) {
-    QPixmap pm(12, 12);
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pm(QSize(12, 12) * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -133,16 +138,21 @@ void Tfm_WDXReader3::CreateActions() {
     act_WDXShared->setVisible(false);
     // The tool bar's caption of the home button.
     act_GoHome->setIconText(" 主页 ");
+    // The desktop's icon theme where it has one (drawn at any size), else the style's own.
     const QStyle* s = style();
-    act_GoBack->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
-    act_GoTo->setIcon(s->standardIcon(QStyle::SP_ArrowForward));
-    act_Refresh->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
-    act_Stop->setIcon(s->standardIcon(QStyle::SP_BrowserStop));
-    act_GoHome->setIcon(s->standardIcon(QStyle::SP_DirHomeIcon));
-    act_WDXNavHome->setIcon(s->standardIcon(QStyle::SP_DirHomeIcon));
-    act_WDXNavNext->setIcon(s->standardIcon(QStyle::SP_ArrowDown));
-    act_WDXNavPrev->setIcon(s->standardIcon(QStyle::SP_ArrowUp));
-    act_openfile->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
+    const std::tuple<QAction*, const char*, QStyle::StandardPixmap> icons[] = {
+        {act_GoBack, "go-previous", QStyle::SP_ArrowBack},
+        {act_GoTo, "go-next", QStyle::SP_ArrowForward},
+        {act_Refresh, "view-refresh", QStyle::SP_BrowserReload},
+        {act_Stop, "process-stop", QStyle::SP_BrowserStop},
+        {act_GoHome, "go-home", QStyle::SP_DirHomeIcon},
+        {act_WDXNavHome, "go-home", QStyle::SP_DirHomeIcon},
+        {act_WDXNavNext, "go-down", QStyle::SP_ArrowDown},
+        {act_WDXNavPrev, "go-up", QStyle::SP_ArrowUp},
+        {act_openfile, "document-open", QStyle::SP_DialogOpenButton},
+    };
+    for (const auto& [action, name, standard] : icons)
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(name), s->standardIcon(standard)));
 }
 
 void Tfm_WDXReader3::CreateMenus() {

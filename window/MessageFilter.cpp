@@ -4,7 +4,8 @@
 //  1. F5 pressed in the active browser on a book page refreshes the page through the content server.
 //  2. The wheel over the active browser gives it the focus; with Ctrl it also zooms, and the wheel event
 //     still scrolls.
-//  3. Ctrl+W closes the tab, wherever the focus is.
+//  3. Ctrl+W closes the tab, and Ctrl+Tab / Ctrl+PageDown and Ctrl+Shift+Tab / Ctrl+PageUp show the next
+//     and the previous tab, wherever the focus is.
 //  4. On a book page that may not be copied, Ctrl+C, Ctrl+P and Ctrl+S in the active browser (and the
 //     other copy and cut keys: Ctrl+X, Ctrl+Insert, Shift+Delete) reach neither the engine nor a shortcut.
 //  5. Ctrl+Home, Ctrl+Left/Up and Ctrl+Right/Down on a book page step through the contents, wherever the
@@ -123,6 +124,13 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     } else if (down && IsCtrl(mods) && key == Qt::Key_W) {
         action = TKeyAction::Swallow;
         perform = [this] { act_CloseWeb->trigger(); };
+    } else if (down && IsCtrl(mods) && !(mods & Qt::AltModifier) &&
+               (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown ||
+                key == Qt::Key_PageUp)) {
+        action = TKeyAction::Swallow;
+        // Shift+Tab arrives as Backtab.
+        const bool back = key == Qt::Key_Backtab || key == Qt::Key_PageUp || (mods & Qt::ShiftModifier);
+        perform = [this, back] { ShowNeighbourTab(back ? -1 : 1); };
     } else if (down && inside && IsBookPage() && CopyProtected(FActiveBrowser) &&
                (IsCopyKey(key, mods) || (IsCtrl(mods) && (key == Qt::Key_P || key == Qt::Key_S)))) {
         action = TKeyAction::Swallow;

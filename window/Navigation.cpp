@@ -218,7 +218,7 @@ void Tfm_WDXReader3::pgc_MainDrawTab(QPainter& p, int index, const QRect& r, boo
     const QString caption = TabCaption(pgc_Main->tabText(index));
     const QFontMetrics fm(p.font());
     const QPixmap& close = active ? img_IE->pixmap(Qt::ReturnByValue) : img1->pixmap(Qt::ReturnByValue);
-    const int w = img_IE->pixmap(Qt::ReturnByValue).width();
+    const int w = qRound(img_IE->pixmap(Qt::ReturnByValue).deviceIndependentSize().width());
     const int textTop = r.top() + (active ? 4 : 3);
     p.drawText(QRect(r.left() + 3, textTop, r.width() - w - 6, std::max(fm.height(), r.bottom() - textTop)),
                Qt::AlignLeft | Qt::AlignTop, caption);
@@ -227,7 +227,7 @@ void Tfm_WDXReader3::pgc_MainDrawTab(QPainter& p, int index, const QRect& r, boo
 
 bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
     const int W = 130;
-    const int w = img_IE->pixmap(Qt::ReturnByValue).width();
+    const int w = qRound(img_IE->pixmap(Qt::ReturnByValue).deviceIndependentSize().width());
     const int x = W < pgc_Main->width() ? pos.x() % W : 0;
     return x >= W - w + 1 && x <= W && pos.y() >= 3 && pos.y() <= 17;
 }

@@ -149,6 +149,8 @@ void Tfm_WDXReader3::tv_EbooksClick() {
 }
 
 void Tfm_WDXReader3::ShowAdvertisement(const std::string& fragment) {
+    // The strip's blank page is loaded only now, the first time it is filled (FormCreate).
+    if (!wb_AdSense->HasDocument()) NavigateBlankAndWait(*wb_AdSense);
     PreviewWebDesignHTML(*wb_AdSense,
                          AdvertisementPage(ColorToHtml(static_cast<TColorValue>(Color())), fragment));
     FAdvertisementShown = true;

@@ -193,6 +193,8 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     // The book's index is looked for, or made, off this thread at low priority.
     FBookIndex->Follow(*reader);
     if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
+    // Reading goes on from the keyboard at once (scrolling, links).
+    FocusPage();
 }
 
 void Tfm_WDXReader3::OpenCommandLineFile() {

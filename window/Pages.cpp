@@ -1,6 +1,7 @@
 // The generated pages (home page, book properties) and the history files behind the home page.
 #include "window/WDXReader3.h"
 
+#include "common/AppPaths.h"
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "webview/BrowserHost.h"
@@ -12,8 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 
 namespace wdx {
 
@@ -47,13 +46,7 @@ void Tfm_WDXReader3::ShowPropertiesPage() {
 }
 
 std::string Tfm_WDXReader3::HelpBookPath() {
-    const QString name = "WDXReader3.wdx";
-    const QString programDir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {AppDir() + name, programDir + "/" + name, programDir + "/../" + name,
-                                     programDir + "/../share/WDXReader3/" + name}) {
-        if (QFileInfo(candidate).isFile()) return ToGbk(QDir::cleanPath(candidate));
-    }
-    return ToGbk(AppDir() + name);
+    return ToGbk(FindHelpBook(QCoreApplication::applicationDirPath()));
 }
 
 void Tfm_WDXReader3::LoadRecentURLs() {

@@ -30,6 +30,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -50,6 +51,7 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
+    SetUpKeyboardAccess();
     ConnectEvents();
     InstallMessageFilter();
     FormCreate();
@@ -143,7 +145,9 @@ void Tfm_WDXReader3::FormCreate() {
     // Second guarded block.
     try {
         AttachBrowserContainer(wb_home, true);
-        TWBContainer* ad = AttachBrowserContainer(wb_AdSense, true);
+        // The strip's blank page loads when a news answer first fills it (ShowAdvertisement): started here,
+        // the engine process of its own profile would only slow the way to the first page and take memory.
+        TWBContainer* ad = AttachBrowserContainer(wb_AdSense, false);
         ad->SetScrollBars(false);
         ad->OwnPopupMenu = true;
         const bool bookNamed = !FArguments.isEmpty() && QFileInfo(FArguments.first()).isFile();
@@ -166,7 +170,11 @@ void Tfm_WDXReader3::FormCreate() {
 }
 
 void Tfm_WDXReader3::FormShow() {
-    cbb_url->setFocus();
+    // A book named on the command line is open already: its page keeps the focus it was given.
+    if (dm_wdxServer && dm_wdxServer->Book())
+        FocusPage();
+    else
+        cbb_url->setFocus();
 }
 
 void Tfm_WDXReader3::ApplyColorScheme(int colour) {
@@ -262,11 +270,19 @@ void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
     if (FStarting && TabOf(browser)) ++FStartupBlanks;
     browser.Navigate("about:blank");
     // The engine loads asynchronously; the wait is bounded so that a stuck engine cannot hang the window.
+    // The window's events go on meanwhile, blocked in an event loop: a loop of processEvents() would spin a
+    // core that the engine's processes need to start.
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::processEvents();
-    while (browser.Busy() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!browser.Busy()) return;
+    QEventLoop loop;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!browser.Busy() || timer.elapsed() >= 10000) loop.quit();
+    });
+    check.start(5);
+    loop.exec();
 }
 
 void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {

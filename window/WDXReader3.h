@@ -157,6 +157,12 @@ public:
     static constexpr const char* kZoomProperty = "wdxZoomPercent";
     void ShowZoom();
 
+    // --- keyboard and screen readers (KeyboardAccess.cpp) ---
+    // Shows the tab `step` places after the one in front (before it when negative), round the ends.
+    void ShowNeighbourTab(int step);
+    // The keyboard focus goes to the page of the tab in front.
+    void FocusPage();
+
     // --- the application's message filter (MessageFilter.cpp) ---
     // Sees every event of the application first; true: handled, nothing else sees it.
     bool aplctnvnts1Message(QObject* receiver, QEvent* event);
@@ -261,6 +267,7 @@ protected:
 
 private:
     void BuildLayout();
+    void SetUpKeyboardAccess();
     // The strip's browser, with a profile and settings of its own.
     static TWebBrowser* CreateAdSenseBrowser(QWidget* parent);
     void ConnectOnlineEvents();

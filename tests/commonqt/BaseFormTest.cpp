@@ -328,6 +328,39 @@ TEST(BaseFormPaths, AppDirIsTheHomeVariableOrTheXdgDataFolder) {
     }
 }
 
+TEST(BaseFormPaths, TheHelpBookIsFoundInTheDataFolderBuildFolderOrInstalledTree) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString root = temp.path();
+    EnvGuard home("WDXREADER3_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    const auto put = [&](const QString& relative) {
+        QDir().mkpath(QFileInfo(root + relative).absolutePath());
+        QFile file(root + relative);
+        return file.open(QIODevice::WriteOnly);
+    };
+    // Where the program lies, where its book lies, and where it is found.
+    struct Case {
+        QString program, book, found;
+    };
+    const Case cases[] = {
+        {"/usr/bin", "/usr/share/WDXReader3/WDXReader3.wdx", "/usr/share/WDXReader3/WDXReader3.wdx"},
+        {"/build/app", "/build/WDXReader3.wdx", "/build/WDXReader3.wdx"},
+        {"/portable", "/portable/WDXReader3.wdx", "/portable/WDXReader3.wdx"},
+        {"/usr/bin", "/data/WDXReader3.wdx", "/data/WDXReader3.wdx"},
+        {"/usr/bin", "/usr/bin/other.wdx", "/data/WDXReader3.wdx"},
+    };
+    for (const Case& c : cases) {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + c.program);
+        ASSERT_TRUE(put(c.book));
+        EXPECT_EQ(FindHelpBook(root + c.program), root + c.found) << c.book.toStdString();
+    }
+    // The data folder's copy wins over the installed one.
+    ASSERT_TRUE(put(QStringLiteral("/usr/share/WDXReader3/WDXReader3.wdx")));
+    ASSERT_TRUE(put(QStringLiteral("/data/WDXReader3.wdx")));
+    EXPECT_EQ(FindHelpBook(root + QStringLiteral("/usr/bin")), root + QStringLiteral("/data/WDXReader3.wdx"));
+}
+
 TEST(BaseFormPaths, FileNameWithoutExtKeepsChineseNames) {
     EXPECT_EQ(Tfm_BaseForm::FileNameWithoutExt(QStringLiteral("/home/user/书/中文名.wdx")),
               QStringLiteral("中文名"));

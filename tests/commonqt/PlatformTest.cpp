@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -18,6 +19,8 @@
 
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "CommonQtTestSupport.h"
 #include "support/TmpfsMount.h"
@@ -127,6 +130,92 @@ TEST_F(Registration, TheEntryPassesTheDesktopValidator) {
     ASSERT_TRUE(process.waitForFinished(-1));
     const QByteArray output = process.readAllStandardOutput() + process.readAllStandardError();
     EXPECT_FALSE(output.contains("error")) << output.constData();
+}
+
+ino_t Inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Registration, ARunFromABuildFolderWritesTheIconsItNamesAndRewritesNothingUnchanged) {
+    RegisterBook(QStringLiteral("/opt/build/app/WDXReader3"));
+    EXPECT_TRUE(ReadAll(DesktopEntryPath()).contains("\nIcon=wdxreader3\n"));
+    const QString scalable = home.path() + QStringLiteral("/icons/hicolor/scalable/");
+    const QStringList icons{scalable + QStringLiteral("apps/wdxreader3.svg"),
+                            scalable + QStringLiteral("mimetypes/application-x-wdx.svg")};
+    for (const QString& icon : icons) {
+        EXPECT_EQ(QImage(icon).size(), QSize(128, 128)) << icon.toStdString(); // an SVG the desktop can draw
+        EXPECT_EQ(ReadAll(icon), ReadAll(QStringLiteral(":/icons/") + icon.mid(scalable.size())));
+    }
+    // The next start finds every file as it should be and replaces none of them.
+    const QStringList files =
+        icons + QStringList{DesktopEntryPath(), MimePackagePath(QStringLiteral(".wdx"))};
+    std::vector<ino_t> before;
+    for (const QString& file : files)
+        before.push_back(Inode(file));
+    EXPECT_FALSE(RegisterBook(QStringLiteral("/opt/build/app/WDXReader3")));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(Inode(files[i]), before[i]) << files[i].toStdString();
+    // Another program path changes the entry only.
+    RegisterBook(QStringLiteral("/opt/other/WDXReader3"));
+    EXPECT_NE(Inode(DesktopEntryPath()), before[2]);
+    EXPECT_EQ(Inode(icons[0]), before[0]);
+}
+
+TEST_F(Registration, AnInstalledProgramLeavesTheDesktopToItsPackagesEntry) {
+    // The installed program in a folder of the PATH, and the package's entry where the desktop looks.
+    QTemporaryDir system;
+    ASSERT_TRUE(system.isValid());
+    const QString bin = system.path() + QStringLiteral("/bin");
+    const QString program = bin + QStringLiteral("/WDXReader3");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString share = system.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/applications")));
+    EnvGuard dataDirs("XDG_DATA_DIRS", QFile::encodeName(QStringLiteral("/nonexistent:") + share));
+    EnvGuard path("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+    struct Case {
+        QByteArray exec;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"Exec=WDXReader3 %f", true},
+        {"Exec=" + QFile::encodeName(program) + " %f", true},
+        {"Exec=" + QFile::encodeName(bin) + "/../bin/WDXReader3 %f", true},
+        {"Exec=/usr/games/other %f", false},
+        {"Exec=WDXReader3-old %f", false},
+        {"NoExec=WDXReader3", false},
+    };
+    for (const Case& c : cases) {
+        // An earlier run from a build folder left its registration.
+        RegisterBook(QStringLiteral("/opt/build/app/WDXReader3"));
+        QFile entry(share + QStringLiteral("/applications/wdxreader3.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        entry.write("[Desktop Entry]\nType=Application\nName=WDXReader3\n" + c.exec + "\nIcon=wdxreader3\n");
+        entry.close();
+
+        const bool refreshed = RegisterBook(program);
+        const QStringList userFiles{DesktopEntryPath(), MimePackagePath(QStringLiteral(".wdx")),
+                                    home.path() +
+                                        QStringLiteral("/icons/hicolor/scalable/apps/wdxreader3.svg")};
+        for (const QString& file : userFiles)
+            EXPECT_EQ(QFileInfo::exists(file), !c.installed)
+                << c.exec.constData() << " " << file.toStdString();
+        if (c.installed) {
+            // The user's databases forget the shadowing type.
+            EXPECT_EQ(refreshed, DatabaseToolsInstalled()) << c.exec.constData();
+            if (DatabaseToolsInstalled())
+                EXPECT_FALSE(
+                    ReadAll(home.path() + QStringLiteral("/mime/globs2")).contains("application/x-wdx"));
+        } else {
+            EXPECT_TRUE(ReadAll(DesktopEntryPath()).contains(QFile::encodeName(program)))
+                << c.exec.constData();
+        }
+    }
 }
 
 // Undoes the desktop-entry escapes and the Exec quoting, as a desktop launcher does.

@@ -1,0 +1,202 @@
+// Start-up of the reader against the browser engine's own: from the start of the process to the first page
+// of the help book, the reader (app/WDXReader3 on the built help book) and a bare QWebEngineView program
+// showing the same page from its source file, started alternately in one run. Both count the same moment:
+// the page's load has finished and its title came back from the page. Prints every start, the medians, their
+// ratio and the memory of each program (proportional set size of the process and the engine's processes
+// under it, summed at that moment, and again a second later when the start has settled).
+//
+//   bench_startup_qt [N]        N alternating starts of each (default 7), after one start of each that is
+//                               not counted; run it headless with QT_QPA_PLATFORM=offscreen or in xvfb-run
+//   WDX_BENCH_READER=PROGRAM    another build of the reader (an earlier one, to compare)
+//   bench_startup_qt --bare FILE   the bare program (started by the benchmark)
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kBareMarker = "[bare] shown";
+constexpr const char* kReaderMarker = "[TWebBrowser.DocumentComplete] wdx://reader/01-index.htm";
+
+int Bare(const char* file) {
+    int argc = 1;
+    char name[] = "bench_startup_bare";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWebEngineView view;
+    view.resize(1016, 600);
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&view](bool) {
+        view.page()->runJavaScript(QStringLiteral("document.title"), [](const QVariant& title) {
+            std::fprintf(stderr, "%s %s\n", kBareMarker, title.toString().toUtf8().constData());
+            std::fflush(stderr);
+        });
+    });
+    view.load(QUrl::fromLocalFile(QString::fromLocal8Bit(file)));
+    view.show();
+    return app.exec();
+}
+
+// The processes under `root`, itself included.
+std::vector<int> ProcessTree(int root) {
+    std::vector<std::pair<int, int>> parents; // pid, parent pid
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const int pid = entry.toInt(&ok);
+        if (!ok) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2)
+            parents.push_back({pid, ppid});
+    }
+    std::vector<int> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, ppid] : parents)
+            if (ppid == tree[i]) tree.push_back(pid);
+    return tree;
+}
+
+double PssMb(const std::vector<int>& pids) {
+    double kb = 0;
+    for (int pid : pids) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string line;
+        while (std::getline(rollup, line))
+            if (line.rfind("Pss:", 0) == 0) kb += std::stod(line.substr(4));
+    }
+    return kb / 1024.0;
+}
+
+struct Start {
+    double seconds = -1;
+    double memoryMb = 0;  // when the page is shown
+    double settledMb = 0; // a second later
+};
+
+// Starts the program, waits for `marker` on its error output, measures, and ends it and its processes.
+Start Run(const QString& program, const QStringList& arguments, const QString& home, const char* marker) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("WDXREADER3_HOME"), home + QStringLiteral("/home"));
+    env.insert(QStringLiteral("WDXREADER3_OFFLINE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("WDXREADER3_DEBUG"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    Start result;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    QByteArray seen;
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        process.waitForReadyRead(5);
+        seen += process.readAllStandardError();
+        if (seen.contains(marker)) {
+            result.seconds = clock.nsecsElapsed() / 1e9;
+            break;
+        }
+    }
+    const int pid = static_cast<int>(process.processId());
+    if (result.seconds >= 0) {
+        result.memoryMb = PssMb(ProcessTree(pid));
+        // Reading on, so that the program never waits on a full pipe.
+        for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < 1000;) {
+            if (!settle.isValid()) settle.start();
+            process.waitForReadyRead(10);
+            process.readAllStandardError();
+        }
+        result.settledMb = PssMb(ProcessTree(pid));
+    } else {
+        std::fprintf(stderr, "%s never showed the page:\n%s\n", qPrintable(program), seen.constData());
+    }
+    const std::vector<int> tree = ProcessTree(pid);
+    process.terminate();
+    if (!process.waitForFinished(10000)) process.kill();
+    process.waitForFinished(5000);
+    // The engine's processes follow their parent; the next start waits for them to be gone.
+    for (int round = 0; round < 200; ++round) {
+        bool alive = false;
+        for (size_t i = 1; i < tree.size(); ++i)
+            alive |= ::kill(tree[i], 0) == 0;
+        if (!alive) break;
+        QThread::msleep(10);
+    }
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--bare") return Bare(argv[2]);
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const QString reader = qEnvironmentVariable("WDX_BENCH_READER", QStringLiteral(WDX_READER_PATH));
+    const QString book = QStringLiteral(WDX_HELP_BOOK);
+    const QString page = QStringLiteral(WDX_HELP_SOURCE "/01-index.htm");
+    QTemporaryDir readerHome, bareHome;
+    const QString self = QCoreApplication::applicationFilePath();
+    auto runReader = [&] { return Run(reader, {book}, readerHome.path(), kReaderMarker); };
+    auto runBare = [&] { return Run(self, {QStringLiteral("--bare"), page}, bareHome.path(), kBareMarker); };
+
+    std::printf(
+        "start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\nreader: %s\n",
+        rounds, qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
+        qPrintable(reader));
+    // A first start of each, not counted: the user's folders are made and the registration is written.
+    runBare();
+    runReader();
+    std::vector<double> bareTimes, readerTimes, bareMemory, readerMemory, bareSettled, readerSettled;
+    for (int i = 0; i < rounds; ++i) {
+        const Start bare = runBare();
+        const Start read = runReader();
+        if (bare.seconds < 0 || read.seconds < 0) return 1;
+        std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB\n", i + 1,
+                    bare.seconds, bare.memoryMb, bare.settledMb, read.seconds, read.memoryMb, read.settledMb);
+        bareTimes.push_back(bare.seconds);
+        readerTimes.push_back(read.seconds);
+        bareMemory.push_back(bare.memoryMb);
+        readerMemory.push_back(read.memoryMb);
+        bareSettled.push_back(bare.settledMb);
+        readerSettled.push_back(read.settledMb);
+    }
+    const double bareTime = Median(bareTimes), readerTime = Median(readerTimes);
+    const double bareMb = Median(bareMemory), readerMb = Median(readerMemory);
+    std::printf("median: engine %.3f s, reader %.3f s, ratio %.2f\n", bareTime, readerTime,
+                readerTime / bareTime);
+    std::printf("memory at the page: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareMb, readerMb,
+                readerMb / bareMb);
+    const double bareRest = Median(bareSettled), readerRest = Median(readerSettled);
+    std::printf("memory a second later: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareRest, readerRest,
+                readerRest / bareRest);
+    return 0;
+}
