@@ -7,6 +7,8 @@
 #include "book/FullTextSearch.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
+#include "library/BookIndex.h"
+#include "library/BookSearch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -39,7 +41,7 @@ const char* const kUsage =
     "  wdx index BOOK [--password P]\n"
     "  wdx res BOOK [--password P]\n"
     "  wdx get BOOK ADDRESS [--password P]\n"
-    "  wdx search BOOK KEY [--password P]\n";
+    "  wdx search BOOK... KEY [--index DIR] [--password P]\n";
 
 struct Args {
     std::vector<std::string> positional;
@@ -48,8 +50,8 @@ struct Args {
 
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
-    static const char* const kValued[] = {"--title",    "--author",   "--maker", "--remark",
-                                          "--password", "--contents", "--time",  "--home"};
+    static const char* const kValued[] = {"--title",    "--author", "--maker", "--remark", "--password",
+                                          "--contents", "--time",   "--home",  "--index"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -296,19 +298,78 @@ std::string ItemText(const TContentItem* item) {
     return item ? std::to_string(item->RecordNo) + "\t" + GbkToUtf8(item->PathText()) : std::string("-\t");
 }
 
-// Commands that look at the book through the content server.
-int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, std::ostream& err) {
-    auto book = std::make_unique<TWDXManage>(a.positional[0]);
-    if (!OpenBook(*book, a, err)) return 1;
+// Opens the book at path; prints the reader's message, after prefix, and returns nullptr on failure.
+std::unique_ptr<TWDXManage> OpenBookAt(const std::string& path, const Args& a, const std::string& prefix,
+                                       std::ostream& err) {
+    auto book = std::make_unique<TWDXManage>(path);
+    std::ostringstream message;
+    if (OpenBook(*book, a, message)) return book;
+    err << prefix << message.str();
+    return nullptr;
+}
+
+// Loads the book's contents into server and model, as the window does; false, with the reader's message
+// after prefix, when they cannot be read.
+bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContentsModel& model,
+               const std::string& prefix, std::ostream& err) {
     std::string contents;
     if (!book->ReadDataByString(1, contents)) {
-        err << "文件目录已损坏.\n";
-        return 1;
+        err << prefix << "文件目录已损坏.\n";
+        return false;
     }
-    Tdm_wdxServer server(nullptr);
     server.SetBook(std::move(book));
-    TContentsModel model;
     server.LoadContents(contents, model);
+    return true;
+}
+
+// Searches each book named for the last argument, book after book. With several books every line starts
+// with the book's name; a book that cannot be opened is reported and the others are still searched.
+int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
+    const std::string key = TerminalToBook(a.positional.back());
+    const TSearchKey compared = SearchKeyOf(FullSearchKey(key));
+    const size_t books = a.positional.size() - 1;
+    const auto index = a.options.find("--index");
+    int status = 0;
+    for (size_t i = 0; i < books; ++i) {
+        const std::string& path = a.positional[i];
+        const std::string prefix = books > 1 ? path + "\t" : std::string();
+        const std::string errorPrefix = books > 1 ? path + ": " : std::string();
+        auto book = OpenBookAt(path, a, errorPrefix, err);
+        if (!book) {
+            status = 1;
+            continue;
+        }
+        std::unique_ptr<TBookIndex> bookIndex;
+        if (index != a.options.end()) {
+            bookIndex = OpenOrBuildIndex(index->second, *book);
+            // A book in which the index proposes no record has no hit: its contents need not be read.
+            TRecordCandidates candidates;
+            if (bookIndex && bookIndex->Candidates(compared, candidates) && candidates.Candidates.empty())
+                continue;
+        }
+        Tdm_wdxServer server(nullptr);
+        TContentsModel model;
+        if (!ServeBook(std::move(book), server, model, errorPrefix, err)) {
+            status = 1;
+            continue;
+        }
+        // The window's engine: hits arrive in record order on its delivery thread while this one waits.
+        TFullTextSearch search(*server.Book(), *server.Items());
+        UseIndex(search, bookIndex.get());
+        search.OnResult = [&](const TSearchHit& hit) {
+            out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
+        };
+        if (search.Start(key)) search.Wait();
+    }
+    return out ? status : 1;
+}
+
+// Commands that look at the book through the content server.
+int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, std::ostream& err) {
+    auto book = OpenBookAt(a.positional[0], a, "", err);
+    Tdm_wdxServer server(nullptr);
+    TContentsModel model;
+    if (!book || !ServeBook(std::move(book), server, model, "", err)) return 1;
     if (cmd == "ls") {
         for (const TContentNode* n : model.NodesInOrder())
             out << std::string(2 * static_cast<size_t>(std::min(n->Level(), TContentsModel::kShownLevels)),
@@ -320,7 +381,7 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
     } else if (cmd == "res") {
         for (const auto& line : model.Resources)
             out << GbkToUtf8(line.Text) << "\t" << line.Item->RecordNo << "\n";
-    } else if (cmd == "get") {
+    } else {
         TMemoryStream body;
         // Addresses typed on the terminal are UTF-8; book paths are GBK, as the window sends them.
         const bool served = server.OnContent(TerminalToBook(a.positional[1]), body);
@@ -329,13 +390,6 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
             err << "wdx: " << a.positional[1] << ": not in the book, or its record cannot be read\n";
             return 1;
         }
-    } else {
-        // The window's engine: hits arrive in record order on its delivery thread while this one waits.
-        TFullTextSearch search(*server.Book(), *server.Items());
-        search.OnResult = [&](const TSearchHit& hit) {
-            out << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
-        };
-        if (search.Start(TerminalToBook(a.positional[1]))) search.Wait();
     }
     return out ? 0 : 1;
 }
@@ -358,7 +412,10 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
                                                          {"ls", 1},   {"index", 1}, {"res", 1},
                                                          {"get", 2},  {"search", 2}};
     auto arity = kArity.find(cmd);
-    if (arity == kArity.end() || a.positional.size() != arity->second) {
+    // A search names one book or more before its key.
+    const bool arityOk = cmd == "search" ? a.positional.size() >= 2
+                                         : arity != kArity.end() && a.positional.size() == arity->second;
+    if (arity == kArity.end() || !arityOk || (a.options.count("--index") && cmd != "search")) {
         err << kUsage;
         return 2;
     }
@@ -367,7 +424,8 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         err << kUsage;
         return 2;
     }
-    if (cmd == "ls" || cmd == "index" || cmd == "res" || cmd == "get" || cmd == "search")
+    if (cmd == "search") return SearchCommand(a, out, err);
+    if (cmd == "ls" || cmd == "index" || cmd == "res" || cmd == "get")
         return ContentsCommand(cmd, a, out, err);
     TWDXManage book(a.positional[0]);
     if (!OpenBook(book, a, err)) return 1;

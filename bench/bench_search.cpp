@@ -2,6 +2,7 @@
 // search engine, for a key found in every record and for a key found in one, next to the time it takes to
 // inflate every record on one core, and on all cores. Prints ratios measured in one run.
 #include "bench/support/SearchBook.h"
+#include "bench/support/ServedBook.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/FullTextSearch.h"
@@ -29,19 +30,6 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 constexpr int kRareAt = 77777;
-
-struct Served {
-    Tdm_wdxServer server{nullptr};
-    TContentsModel model;
-    explicit Served(const std::string& path) {
-        auto book = std::make_unique<TWDXManage>(path);
-        book->Open();
-        std::string contents;
-        book->ReadDataByString(1, contents);
-        server.SetBook(std::move(book));
-        server.LoadContents(contents, model);
-    }
-};
 
 // How the tool searched before the engine: one thread, today's per-record callback with its walk over
 // every item for each matching record.

@@ -51,6 +51,13 @@ bool HasLetter(std::string_view key) {
                        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
+// In UTF-8 every byte of a multi-byte character is 0x80 or above: folding each byte 'A'..'Z' folds exactly
+// the ASCII letters.
+void Utf8LowerInPlace(std::string& data) {
+    for (char& c : data)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 bool GbkLowerAndFind(std::string& data, std::string_view lowerKey) {
     // Lower-casing only turns single-byte 'A'..'Z' into 'a'..'z' and leaves every character boundary
     // where it was, so a key without a byte of either range matches the same places either way; a
@@ -60,12 +67,9 @@ bool GbkLowerAndFind(std::string& data, std::string_view lowerKey) {
 }
 
 bool Utf8LowerAndFind(std::string& data, std::string_view lowerKey) {
-    // In UTF-8 every byte of a multi-byte character is 0x80 or above: folding each byte 'A'..'Z' folds
-    // exactly the ASCII letters, and a key that is whole UTF-8 starts with an ASCII byte or a lead byte,
-    // which no character ever holds inside, so a plain find matches only at character starts.
-    if (HasLetter(lowerKey))
-        for (char& c : data)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    // A key that is whole UTF-8 starts with an ASCII byte or a lead byte, which no character ever holds
+    // inside, so a plain find matches only at character starts.
+    if (HasLetter(lowerKey)) Utf8LowerInPlace(data);
     return data.find(lowerKey) != std::string::npos;
 }
 
@@ -81,6 +85,15 @@ TSearchKey SearchKeyOf(std::string lowerGbkKey) {
 bool LowerAndFind(std::string& data, const TSearchKey& key) {
     if (key.Gbk.empty()) return false;
     return DeclaresUtf8(data) ? Utf8LowerAndFind(data, key.Utf8) : GbkLowerAndFind(data, key.Gbk);
+}
+
+bool LowerForSearch(std::string& data) {
+    const bool utf8 = DeclaresUtf8(data);
+    if (utf8)
+        Utf8LowerInPlace(data);
+    else
+        AnsiLowerCaseInPlace(data);
+    return utf8;
 }
 
 TRecordItemTable::TRecordItemTable(const TIntHash& items) {
@@ -120,6 +133,7 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
         if (deliveryId_ == std::this_thread::get_id()) return false;
     }
     Stop();
+    TPlan plan = PlanFor(key);
     if (!tableBuilt_) {
         table_ = TRecordItemTable(items_);
         tableBuilt_ = true;
@@ -127,6 +141,7 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
     {
         std::lock_guard<std::mutex> lk(m_);
         key_ = std::move(key);
+        plan_ = std::move(plan);
         ++generation_;
         stop_ = false;
         finished_ = false;
@@ -152,6 +167,12 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
 
 void TFullTextSearch::SetKey(std::string_view typedKey) {
     TSearchKey key = SearchKeyOf(FullSearchKey(typedKey));
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (!running_ || stop_ || key.Gbk == key_.Gbk) return;
+    }
+    // Asked without the lock: the workers go on meanwhile.
+    TPlan plan = key.Gbk.empty() ? nullptr : PlanFor(key);
     std::lock_guard<std::mutex> lk(m_);
     if (!running_ || stop_ || key.Gbk == key_.Gbk) return;
     if (key.Gbk.empty()) {
@@ -159,6 +180,7 @@ void TFullTextSearch::SetKey(std::string_view typedKey) {
     } else {
         // Records already delivered keep their outcome; everything after them is examined again.
         key_ = std::move(key);
+        plan_ = std::move(plan);
         ++generation_;
         pending_.clear();
         next_ = delivered_;
@@ -200,6 +222,45 @@ std::vector<TSearchHit> TFullTextSearch::Results() const {
     return results_;
 }
 
+TFullTextSearch::TPlan TFullTextSearch::PlanFor(const TSearchKey& key) const {
+    if (!CandidatesOf) return nullptr;
+    auto plan = std::make_shared<TRecordCandidates>();
+    bool planned = false;
+    try {
+        planned = CandidatesOf(key, *plan);
+    } catch (const std::exception& e) {
+        DebugLog("TFullTextSearch.PlanFor", e.what());
+    }
+    if (!planned) return nullptr;
+    // Only records the search visits, each once, in order: the runs and the delivery rely on it.
+    const int32_t end = std::max(book_.Header.EntryCount, 2);
+    for (auto* list : {&plan->Candidates, &plan->Unreadable}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+        std::erase_if(*list, [end](int32_t r) { return r < 2 || r >= end; });
+    }
+    return plan;
+}
+
+TFullTextSearch::TOutcome TFullTextSearch::Examine(const TRecordEntry* entry, int32_t record,
+                                                   const TSearchKey& key, TMemoryStream& buffer,
+                                                   TInflater& inflater) const {
+    TOutcome outcome{false, false};
+    try {
+        uint32_t dataCRC = 0;
+        outcome.Readable = (entry ? book_.ReadStoredBytes(*entry, buffer, dataCRC)
+                                  : book_.ReadStoredRecord(record, buffer, dataCRC)) &&
+                           book_.DecodeRecord(buffer, dataCRC, inflater);
+        outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
+    } catch (const std::exception& e) {
+        // A record too large for memory is skipped like any record that cannot be read.
+        DebugLog("TFullTextSearch.Work", e.what());
+        buffer = TMemoryStream();
+        outcome = {false, false};
+    }
+    return outcome;
+}
+
 void TFullTextSearch::Work() {
     // Workers yield to the window's thread: with every core searching, a window event would otherwise wait
     // for a scheduler slice. Only this thread's niceness changes; a refusal changes nothing.
@@ -216,35 +277,39 @@ void TFullTextSearch::Work() {
             lk, [&] { return stop_ || finished_ || (next_ < end_ && next_ < int64_t{delivered_} + ahead); });
         if (stop_ || finished_) return;
         const int32_t first = next_;
-        const int32_t count = std::min(kChunk, end_ - first);
-        next_ += count;
-        const uint64_t generation = generation_;
+        TChunk chunk{generation_, first, plan_, {}, {}};
+        if (chunk.Plan) {
+            // A run of kChunk candidates, and every record before the next one.
+            const auto& candidates = chunk.Plan->Candidates;
+            const auto from = std::lower_bound(candidates.begin(), candidates.end(), first);
+            const auto to = from + std::min<ptrdiff_t>(kChunk, candidates.end() - from);
+            chunk.End = to == candidates.end() ? end_ : *to;
+            chunk.Visited.assign(from, to);
+        } else {
+            chunk.End = first + std::min(kChunk, end_ - first);
+        }
+        next_ = chunk.End;
+        const uint64_t generation = chunk.Generation;
         const TSearchKey key = key_;
         lk.unlock();
-        TChunk chunk{generation, {}};
-        chunk.Outcomes.reserve(static_cast<size_t>(count));
-        // The run's table entries in one read; without them every record of the run is unreadable.
-        const bool entriesRead = book_.ReadEntries(first, count, entries);
-        for (int32_t record = first; record < first + count; ++record) {
+        const size_t count = chunk.Plan ? chunk.Visited.size() : static_cast<size_t>(chunk.End - first);
+        chunk.Outcomes.reserve(count);
+        // Without a plan the run's table entries come in one read; without them every record of the run is
+        // unreadable.
+        const bool entriesRead =
+            !chunk.Plan && book_.ReadEntries(first, static_cast<int32_t>(count), entries);
+        for (size_t i = 0; i < count; ++i) {
             if (stop_ || generation_ != generation) break; // nobody will take these outcomes
-            TOutcome outcome{false, false};
-            try {
-                uint32_t dataCRC = 0;
-                outcome.Readable =
-                    entriesRead &&
-                    book_.ReadStoredBytes(entries[static_cast<size_t>(record - first)], buffer, dataCRC) &&
-                    book_.DecodeRecord(buffer, dataCRC, inflater);
-                outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
-            } catch (const std::exception& e) {
-                // A record too large for memory is skipped like any record that cannot be read.
-                DebugLog("TFullTextSearch.Work", e.what());
-                buffer = TMemoryStream();
-            }
-            chunk.Outcomes.push_back(outcome);
+            if (chunk.Plan)
+                chunk.Outcomes.push_back(Examine(nullptr, chunk.Visited[i], key, buffer, inflater));
+            else
+                chunk.Outcomes.push_back(
+                    entriesRead ? Examine(&entries[i], first + static_cast<int32_t>(i), key, buffer, inflater)
+                                : TOutcome{false, false});
         }
         lk.lock();
         // Examined with a key that has since changed: the records are claimed again from the restart.
-        if (generation != generation_ || static_cast<int32_t>(chunk.Outcomes.size()) != count) continue;
+        if (generation != generation_ || chunk.Outcomes.size() != count) continue;
         pending_.emplace(first, std::move(chunk));
         if (first == delivered_) deliverCv_.notify_one();
     }
@@ -257,10 +322,20 @@ void TFullTextSearch::Deliver() {
         deliverCv_.wait(lk, [&] { return stop_ || delivered_ >= end_ || pending_.count(delivered_) > 0; });
         if (stop_ || delivered_ >= end_) break;
         const TChunk chunk = std::move(pending_.extract(delivered_).mapped());
-        for (const TOutcome& outcome : chunk.Outcomes) {
+        const int32_t first = delivered_;
+        size_t visited = 0;
+        while (delivered_ < chunk.End) {
             // A stop, or a key edit made from a callback: the rest of the chunk is not delivered.
             if (stop_ || chunk.Generation != generation_) break;
             const int32_t record = delivered_++;
+            TOutcome outcome{false, false};
+            if (!chunk.Plan)
+                outcome = chunk.Outcomes[static_cast<size_t>(record - first)];
+            else if (visited < chunk.Visited.size() && chunk.Visited[visited] == record)
+                outcome = chunk.Outcomes[visited++];
+            else // not a candidate: read when indexed, and without the key
+                outcome.Readable =
+                    !std::binary_search(chunk.Plan->Unreadable.begin(), chunk.Plan->Unreadable.end(), record);
             TContentItem* item = outcome.Match ? table_.Find(record) : nullptr;
             if (item) results_.push_back({record, item});
             const bool progress = outcome.Readable && record % 50 == 0;

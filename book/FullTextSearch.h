@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,9 +16,12 @@
 
 namespace wdx {
 
+class TInflater;
 class TIntHash;
+class TMemoryStream;
 class TWDXManage;
 struct TContentItem;
+struct TRecordEntry;
 
 // The key as the search compares it: ASCII letters lower-cased (never a byte of a double-byte character),
 // then blanks and control characters trimmed from both ends.
@@ -36,6 +40,9 @@ TSearchKey SearchKeyOf(std::string lowerGbkKey);
 // the trail byte of a double-byte character. data is lower-cased in place when that can matter. An empty
 // key never occurs.
 bool LowerAndFind(std::string& data, const TSearchKey& key);
+// data as LowerAndFind compares it with a key that has letters: lower-cased in place in the character set
+// it declares. True when that is UTF-8.
+bool LowerForSearch(std::string& data);
 
 // Record number -> the first item, in the item map's insertion order, with that record number and a
 // contents node. Built once per book; a lookup replaces the walk over every item per match.
@@ -53,6 +60,13 @@ private:
 struct TSearchHit {
     int32_t RecordNo;
     TContentItem* Item; // has a node; owned by the item map
+};
+
+// What a full-text index knows of one key: only the Candidates may contain it; of the other records, those
+// in Unreadable could not be read, and every other one was read and does not contain it.
+struct TRecordCandidates {
+    std::vector<int32_t> Candidates; // ascending
+    std::vector<int32_t> Unreadable; // ascending
 };
 
 struct TSearchProgress {
@@ -84,6 +98,10 @@ public:
     std::function<void(const TSearchProgress&)> OnProgress;
     // Once per started search, after its last hit: at the end of the book, or after a stop.
     std::function<void(int32_t found)> OnEnd;
+    // Asked for each key the search takes (at Start and at SetKey, on the caller's thread): true with the
+    // records that may hold the key, so that only those are read; false to read every record. Hits,
+    // progress and end are the same either way.
+    std::function<bool(const TSearchKey& key, TRecordCandidates& candidates)> CandidatesOf;
 
     // Stops and waits for a running search, forgets its results and searches for the typed key. False,
     // with nothing started and nothing reported, when the key is empty after trimming or when called from
@@ -108,12 +126,20 @@ private:
         bool Readable;
         bool Match;
     };
+    using TPlan = std::shared_ptr<const TRecordCandidates>; // null: every record is read
     // Consecutive records examined by one worker with one key: claimed and handed over together, so the
-    // threads meet once per run of records rather than once per record.
+    // threads meet once per run of records rather than once per record. Without a plan Outcomes has one
+    // entry per record of the run; with one, one per candidate of the run.
     struct TChunk {
         uint64_t Generation;
+        int32_t End; // one past the run's last record
+        TPlan Plan;
+        std::vector<int32_t> Visited; // the candidates examined, with a plan
         std::vector<TOutcome> Outcomes;
     };
+    TPlan PlanFor(const TSearchKey& key) const;
+    TOutcome Examine(const TRecordEntry* entry, int32_t record, const TSearchKey& key, TMemoryStream& buffer,
+                     TInflater& inflater) const;
     void Work();
     void Deliver();
 
@@ -127,6 +153,7 @@ private:
     std::condition_variable workCv_;    // workers: a record to claim, or the end
     std::condition_variable deliverCv_; // delivery thread: the next record's outcome, or the end
     TSearchKey key_;
+    TPlan plan_;
     // Written under m_; workers also read them without it to give up a chunk early.
     std::atomic<uint64_t> generation_{0}; // bumped by a key change: outcomes of older keys are dropped
     std::atomic<bool> stop_{false};

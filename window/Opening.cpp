@@ -190,6 +190,8 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     SetStatusText("", 0);
     contents = std::string();
     ShowContents(true);
+    // The book's index is looked for, or made, off this thread at low priority.
+    FBookIndex->Follow(*reader);
     if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
 }
 

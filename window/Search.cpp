@@ -37,6 +37,7 @@ bool IsRunning(const QPushButton* button) {
 } // namespace
 
 void Tfm_WDXReader3::SetUpSearch() {
+    FBookIndex = std::make_unique<TOpenBookIndex>(DefaultIndexFolder());
     FSearchModel = new TContentLinesModel(this);
     lst_search->setModel(FSearchModel);
     lst_search->setUniformItemSizes(true);
@@ -144,6 +145,8 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
         if (!FFullSearch) {
             FFullSearch = std::make_unique<TFullTextSearch>(*book, *items);
             FSearchFeed.Attach(*FFullSearch);
+            // Once the book's index is complete the search reads only the records it proposes.
+            FBookIndex->Attach(*FFullSearch);
         }
         if (FFullSearch->Start(typed)) return;
     } catch (const std::exception& e) {

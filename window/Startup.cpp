@@ -191,8 +191,10 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The search reads the book on threads of its own: it ends before the window and the book do.
+    // The search reads the book on threads of its own: it ends before the window and the book do; so does
+    // the making of its index.
     EndFullSearch();
+    if (FBookIndex) FBookIndex->Forget();
     FReadingPosition->Leave();
     SaveRecentURLs();
     Tfm_BaseForm::closeEvent(event);
@@ -200,6 +202,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
 
 void Tfm_WDXReader3::FormDestroy() {
     EndFullSearch();
+    FBookIndex.reset(); // stops its thread and waits for it
     StopOnlineWorker();
     try {
         // Containers go before their browsers, last first.

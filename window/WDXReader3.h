@@ -3,6 +3,7 @@
 // browsing tabs, the link schemes of the generated pages, the home and properties pages.
 #include "book/ContentServer.h"
 #include "common/BaseForm.h"
+#include "library/OpenBookIndex.h"
 #include "online/Recommendations.h"
 #include "online/Updater.h"
 #include "window/BookmarkRules.h"
@@ -70,6 +71,7 @@ public:
     void FreeBrowserContainer(TWBContainer* container);
     TBrowser* ActiveBrowser() const { return FActiveBrowser; }
     Tdm_wdxServer& Server() { return *dm_wdxServer; }
+    TOpenBookIndex& BookIndex() { return *FBookIndex; }
 
     // --- opening books ---
     void OpenWdx(const std::string& path);
@@ -347,6 +349,9 @@ private:
     // threads of its own, so it goes before either (EndFullSearch; declared after the server, it is also
     // destroyed first). Its reports reach the window through the feed, which outlives it.
     TSearchFeed FSearchFeed{[this] { PostSearchReports(); }};
+    // The open book's index, found or built in the background; the search takes candidates from it, so it
+    // goes after the search (declared before it).
+    std::unique_ptr<TOpenBookIndex> FBookIndex;
     std::unique_ptr<TFullTextSearch> FFullSearch;
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.

@@ -2,7 +2,7 @@
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "common/AnsiCodec.h"
-#include "support/TempDir.h"
+#include "support/SearchFixture.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,71 +12,9 @@
 #include <thread>
 
 using namespace wdx;
-using wdx::test::TempDir;
+using namespace wdx::test;
 
 namespace {
-
-struct Page {
-    std::string Body;        // GBK
-    int Nodes = 1;           // contents entries that point at the page (0: only a resource line)
-    bool Unreadable = false; // its table entry claims no stored bytes
-};
-
-// A served book of the given pages (records 2, 3, …), its contents loaded as the window loads them.
-struct Book {
-    TempDir dir;
-    Tdm_wdxServer server{nullptr};
-    TContentsModel model;
-
-    explicit Book(const std::vector<Page>& pages, const std::string& password = "") {
-        TBookFields f;
-        f.Password = password;
-        TBookWriter w(f);
-        std::vector<int32_t> unreadable;
-        for (size_t i = 0; i < pages.size(); ++i) {
-            const int32_t rec = w.AddRecord(pages[i].Body);
-            const std::string n = std::to_string(rec);
-            if (pages[i].Nodes == 0) w.Resources().push_back({"r" + n + ".css", rec});
-            // Several entries of one record: the search names the first of them.
-            for (int k = 0; k < pages[i].Nodes; ++k)
-                w.Contents().push_back({Utf8ToGbk("第" + n + "页") + (k ? "#" + std::to_string(k) : ""),
-                                        "p" + n + (k ? "#a" + std::to_string(k) : "") + ".htm",
-                                        rec,
-                                        {}});
-            if (pages[i].Unreadable) unreadable.push_back(rec);
-        }
-        std::string bytes = w.Build();
-        for (int32_t rec : unreadable) {
-            const int32_t zero = 0;
-            std::memcpy(&bytes[TWDXManage::EntryOffset(rec) + 8], &zero, 4); // StoredSize
-        }
-        auto book = std::make_unique<TWDXManage>(dir.Write("b.wdx", bytes));
-        book->Open([&](TWDXManage&, std::string& p) { p = password; });
-        std::string contents;
-        EXPECT_TRUE(book->ReadDataByString(1, contents));
-        server.SetBook(std::move(book));
-        server.LoadContents(contents, model);
-    }
-    TWDXManage& Reader() { return *server.Book(); }
-};
-
-struct Line {
-    int32_t Record;
-    std::string Title;
-    bool operator==(const Line&) const = default;
-};
-struct Tick {
-    std::string Key;
-    int32_t Record, Total, Found;
-    bool operator==(const Tick&) const = default;
-};
-
-void PrintTo(const Line& l, std::ostream* os) {
-    *os << l.Record << ":" << GbkToUtf8(l.Title);
-}
-void PrintTo(const Tick& t, std::ostream* os) {
-    *os << t.Key << " " << t.Record << "/" << t.Total << " " << t.Found;
-}
 
 // What the search showed before it had worker threads: one pass over the records with today's
 // per-record callback, the key read afresh at every record.
@@ -97,32 +35,6 @@ Reference SequentialSearch(Book& b, std::function<std::string(int32_t)> keyAt) {
     });
     return ref;
 }
-
-// Everything one search reported, in the order reported.
-struct Observed {
-    std::mutex m;
-    std::vector<Line> Lines;
-    std::vector<Tick> Ticks;
-    std::vector<int32_t> Ends;
-    bool OnOwnerThread = false;
-
-    void Attach(TFullTextSearch& s) {
-        const auto owner = std::this_thread::get_id();
-        s.OnResult = [this, owner](const TSearchHit& h) {
-            std::lock_guard<std::mutex> lk(m);
-            OnOwnerThread |= std::this_thread::get_id() == owner;
-            Lines.push_back({h.RecordNo, h.Item->Node->Text});
-        };
-        s.OnProgress = [this](const TSearchProgress& p) {
-            std::lock_guard<std::mutex> lk(m);
-            Ticks.push_back({p.Key, p.RecordNo, p.EntryCount, p.Found});
-        };
-        s.OnEnd = [this](int32_t found) {
-            std::lock_guard<std::mutex> lk(m);
-            Ends.push_back(found);
-        };
-    }
-};
 
 // 600 pages of mixed GBK and ASCII: some with two contents entries, some only resources, two unreadable,
 // one large.

@@ -671,3 +671,109 @@ TEST(WdxTool, SearchListsWhatTheSequentialWalkFindsInRecordOrder) {
     const std::string every = sequential("html");
     EXPECT_EQ(std::count(every.begin(), every.end(), '\n'), 400); // every page has a contents entry
 }
+
+namespace {
+
+std::vector<std::string> FileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// out with every line led by the book's name.
+std::string Prefixed(const std::string& book, const std::string& out) {
+    std::string lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find('\n', at);
+        lines += book + "\t" + out.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(WdxTool, SearchOfSeveralBooksNamesTheBookOnEveryLineWithOrWithoutIndexes) {
+    TempDir dir;
+    for (int i = 0; i < 60; ++i) {
+        dir.Write("gbk/p" + std::to_string(i) + ".htm",
+                  Utf8ToGbk("<html><head><title>第" + std::to_string(i) + "页</title></head><body>" +
+                            (i % 3 ? "荷塘" : "月色") + (i % 4 ? " Lotus" : "") + "</body></html>"));
+        dir.Write("utf8/u" + std::to_string(i) + ".html",
+                  "<html><head><meta charset=\"utf-8\"><title>页" + std::to_string(i) +
+                      "</title></head><body>" + (i % 5 ? "荷塘 LOTUS leaves" : "other") + "</body></html>");
+        dir.Write("secret/s" + std::to_string(i) + ".htm",
+                  Utf8ToGbk("<html><body>荷塘 机密 lotus " + std::to_string(i) + "</body></html>"));
+    }
+    const std::string a = dir.File("a.wdx"), b = dir.File("b.wdx"), s = dir.File("s.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("gbk"), a}).status, 0);
+    ASSERT_EQ(Wdx({"pack", dir.File("utf8"), b}).status, 0);
+    ASSERT_EQ(Wdx({"pack", dir.File("secret"), s, "--password", "pw"}).status, 0);
+    const std::string index = dir.File("index");
+    for (const std::string key : {"荷塘", "lotus LEAVES", "Lotus", "月色", "无此词", "html"}) {
+        SCOPED_TRACE(key);
+        std::string expected;
+        for (const std::string& book : {a, b, s}) {
+            const auto one = Wdx({"search", book, key, "--password", "pw"});
+            ASSERT_EQ(one.status, 0) << one.err;
+            EXPECT_EQ(Wdx({"search", book, key, "--password", "pw", "--index", index}).out, one.out);
+            expected += Prefixed(book, one.out);
+        }
+        for (int round = 0; round < 2; ++round) { // the second round finds the indexes made by the first
+            const auto all = Wdx({"search", a, b, s, key, "--index", index, "--password", "pw"});
+            ASSERT_EQ(all.status, 0) << all.err;
+            EXPECT_EQ(all.out, expected);
+            EXPECT_EQ(Wdx({"search", a, b, s, key, "--password", "pw"}).out, expected);
+        }
+    }
+    // One index per book without a password, and nothing else.
+    auto names = FileNames(index);
+    ASSERT_EQ(names.size(), 2u);
+    for (const auto& n : names)
+        EXPECT_EQ(n.substr(n.size() - 4), ".idx");
+    // A book that cannot be opened is reported by name; the others are still searched.
+    const auto partial = Wdx({"search", a, dir.File("none.wdx"), s, "Lotus", "--index", index});
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.err, dir.File("none.wdx") + ": 文件不存在\n" + s + ": 密码错误, 请输入正确的密码\n");
+    EXPECT_EQ(partial.out, Prefixed(a, Wdx({"search", a, "Lotus"}).out));
+    for (const std::vector<std::string>& usage : {std::vector<std::string>{"search", a},
+                                                  {"search", a, "k", "--index"},
+                                                  {"info", a, "--index", index}}) {
+        const auto r = Wdx(usage);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage"), std::string::npos);
+    }
+}
+
+// A real site: the Python manual of Debian's python3.11-doc (UTF-8 pages), when it is installed.
+TEST(WdxTool, IndexedSearchOfARealSiteListsWhatTheFullReadLists) {
+    const std::string site = "/usr/share/doc/python3.11/html";
+    if (!std::filesystem::is_directory(site))
+        GTEST_SKIP() << site << " is missing (Debian package python3.11-doc)";
+    TempDir dir;
+    const std::string book = dir.File("python.wdx"), index = dir.File("index");
+    ASSERT_EQ(Wdx({"pack", site, book}).status, 0);
+    // One character, a character UTF-8 spells in three bytes, 2- and 4-character Chinese found nowhere, words
+    // in mixed case, markup, and a key found nowhere.
+    const std::vector<std::string> keys = {"中",
+                                           "—",
+                                           "中文",
+                                           "设计原则",
+                                           "Py",
+                                           "def",
+                                           "SyntaxError",
+                                           "asyncio.Gather",
+                                           "<div class=\"highlight",
+                                           "zzqqxxnothing"};
+    for (const std::string& key : keys) {
+        const auto linear = Wdx({"search", book, key});
+        ASSERT_EQ(linear.status, 0) << linear.err;
+        const auto indexed = Wdx({"search", book, key, "--index", index});
+        ASSERT_EQ(indexed.status, 0) << indexed.err;
+        EXPECT_EQ(indexed.out, linear.out) << key;
+    }
+    EXPECT_EQ(FileNames(index).size(), 1u);
+    EXPECT_NE(Wdx({"search", book, "asyncio.gather"}).out, "");
+}

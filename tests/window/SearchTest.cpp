@@ -410,3 +410,53 @@ TEST_F(Search, ASearchAskedForWhileTheBookLoadsFindsEveryPage) {
     ASSERT_TRUE(WaitSearchEnd());
     EXPECT_EQ(Results().size(), 3000);
 }
+
+TEST_F(Search, TheOpenBooksIndexIsMadeInTheBackgroundAndFindsWhatTheFullReadFinds) {
+    Tfm_WDXReader3& w = Start();
+    OpenAndWait(PackManyPages(dir.File("books/many.wdx"), 600), "wdx://reader/p0.htm", "common 0");
+    ASSERT_TRUE(WaitUntil([&] { return w.BookIndex().Idle(); }, 120000));
+    ASSERT_TRUE(w.BookIndex().Ready());
+    const std::filesystem::path cache = dir.File("cache/WDXReader3");
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(cache))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(files().size(), 1u);
+    TRecordCandidates candidates;
+    ASSERT_TRUE(w.BookIndex().Candidates(SearchKeyOf("common 12"), candidates));
+    EXPECT_EQ(candidates.Candidates.size(), 11u); // pages 12 and 120 .. 129: only they are read
+    const QStringList expected = {"P12",  "P120", "P121", "P122", "P123", "P124",
+                                  "P125", "P126", "P127", "P128", "P129"};
+    for (const QString& key : QStringList{"Common 12", "COMMON 12 "}) {
+        FullSearch(key);
+        ASSERT_TRUE(WaitSearchEnd());
+        EXPECT_EQ(Results(), expected);
+        const QString indexedText = Status();
+        // The same search reading every record shows the same.
+        w.BookIndex().Forget();
+        FullSearch(key);
+        ASSERT_TRUE(WaitSearchEnd());
+        EXPECT_EQ(Results(), expected);
+        EXPECT_EQ(indexedText, Status());
+        EXPECT_EQ(Status(), QString("正在搜索：%1, 找到 11 类似文档.").arg(key));
+        w.BookIndex().Follow(*w.Server().Book()); // as at the book's open: the index is looked up again
+        ASSERT_TRUE(WaitUntil([&] { return w.BookIndex().Ready(); }, 120000));
+    }
+    // A book with a password is never indexed.
+    TBookFields fields;
+    fields.Password = "pw";
+    TBookWriter writer(fields);
+    writer.Contents().push_back(
+        {"S", "s.htm", writer.AddRecord("<html><body>secret common 12</body></html>"), {}});
+    ASSERT_TRUE(writer.WriteFile(dir.File("books/secret.wdx")));
+    password = "pw";
+    OpenAndWait(dir.File("books/secret.wdx"), "wdx://reader/s.htm", "secret");
+    ASSERT_TRUE(WaitUntil([&] { return w.BookIndex().Idle(); }, 120000));
+    EXPECT_FALSE(w.BookIndex().Ready());
+    EXPECT_EQ(files().size(), 1u);
+    FullSearch("common 12");
+    ASSERT_TRUE(WaitSearchEnd());
+    EXPECT_EQ(Results(), QStringList{"S"});
+}

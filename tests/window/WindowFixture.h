@@ -22,6 +22,7 @@ protected:
         qputenv("WDXREADER3_HOME", QString::fromStdString(dir.File("home")).toUtf8());
         qputenv("XDG_DATA_HOME", QString::fromStdString(dir.File("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", QString::fromStdString(dir.File("config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", QString::fromStdString(dir.File("cache")).toUtf8());
         QDir().mkpath(QString::fromStdString(dir.File("home")));
         // The window's news worker stays off unless a test gives it a loopback server.
         qputenv("WDXREADER3_OFFLINE", "1");

@@ -1,0 +1,211 @@
+#include "library/BookIndex.h"
+
+#include "book/WDXManage.h"
+#include "common/DebugLog.h"
+#include "library/IndexFormat.h"
+#include "library/SearchGrams.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wdx {
+
+namespace {
+
+// At most this many grams of a key are looked up: every further one narrows little and costs a list read.
+constexpr size_t kMaxKeyGrams = 12;
+
+uint32_t BigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The database header must describe exactly the file there is: a file cut short or grown by other bytes
+// is no index, whatever its first pages say.
+bool HeaderDescribesFile(const std::string& path, int64_t size, std::string& why) {
+    unsigned char h[100] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) {
+        why = "shorter than a database header";
+        return false;
+    }
+    if (std::memcmp(h, "SQLite format 3", 16) != 0) {
+        why = "not a database";
+        return false;
+    }
+    const uint32_t pageSize = BigEndian(h + 16, 2) == 1 ? 65536 : BigEndian(h + 16, 2);
+    const uint32_t changeCounter = BigEndian(h + 24, 4), pageCount = BigEndian(h + 28, 4);
+    const uint32_t validFor = BigEndian(h + 92, 4);
+    if (validFor != changeCounter || int64_t{pageSize} * pageCount != size) {
+        why = "its size is not the size its header gives";
+        return false;
+    }
+    return true;
+}
+
+int64_t ModifiedNs(const struct stat& st) {
+    return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::string Quoted(const std::vector<TGram>& grams) {
+    std::string group = "(";
+    for (size_t i = 0; i < grams.size() && i < kMaxKeyGrams; ++i)
+        group += (i ? " AND \"" : "\"") + GramWord(grams[i]) + "\"";
+    return group + ")";
+}
+
+} // namespace
+
+std::string DefaultIndexFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base;
+    if (cache && cache[0] == '/') {
+        base = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* pw = getpwuid(getuid());
+            home = pw ? pw->pw_dir : "/tmp";
+        }
+        base = std::string(home) + "/.cache";
+    }
+    return base + "/WDXReader3";
+}
+
+bool IdentityOf(const TWDXManage& book, TBookIdentity& identity) {
+    struct stat st {};
+    if (::stat(book.FileName().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    identity = {st.st_size, ModifiedNs(st), book.Header.Checksum, book.Header.EntryCount};
+    return true;
+}
+
+bool HasPassword(const TWDXManage& book) {
+    return book.Header.PasswordCRC != kNoPasswordCRC;
+}
+
+std::string IndexFileFor(const std::string& folder, const std::string& bookPath) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(bookPath, ec);
+    const std::string name = ec ? bookPath : absolute.lexically_normal().string();
+    // 64-bit FNV-1a: a book moved elsewhere is indexed again, a book changed in place reuses its file.
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    char file[32];
+    std::snprintf(file, sizeof file, "%016llx.idx", static_cast<unsigned long long>(h));
+    return (std::filesystem::path(folder) / file).string();
+}
+
+std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TWDXManage& book) {
+    TBookIdentity identity;
+    if (HasPassword(book) || !IdentityOf(book, identity)) return nullptr;
+    std::unique_ptr<TBookIndex> index(new TBookIndex);
+    index->path_ = IndexFileFor(folder, book.FileName());
+    struct stat st {};
+    if (::stat(index->path_.c_str(), &st) != 0) return nullptr; // not built yet
+    index->inode_ = st.st_ino;
+    index->entryCount_ = identity.EntryCount;
+    std::string why;
+    const auto sound = [&] {
+        if (!S_ISREG(st.st_mode)) {
+            why = "not a file";
+            return false;
+        }
+        if (!HeaderDescribesFile(index->path_, st.st_size, why) ||
+            !OpenSqlite(index->path_, SQLITE_OPEN_READONLY, index->db_, why))
+            return false;
+        sqlite3* db = index->db_.get();
+        TSqliteStatement row;
+        if (!ExecSql(db, "PRAGMA cell_size_check=ON", why) ||
+            !PrepareSql(db,
+                        "SELECT a.application_id, v.user_version FROM pragma_application_id a, "
+                        "pragma_user_version v",
+                        row, why))
+            return false;
+        if (sqlite3_step(row.get()) != SQLITE_ROW ||
+            sqlite3_column_int(row.get(), 0) != kIndexApplicationId ||
+            sqlite3_column_int(row.get(), 1) != kIndexFormat) {
+            why = "not an index of this format";
+            return false;
+        }
+        if (!PrepareSql(db, "SELECT size, modified, checksum, entries FROM book", row, why)) return false;
+        TBookIdentity made;
+        if (sqlite3_step(row.get()) == SQLITE_ROW)
+            made = {sqlite3_column_int64(row.get(), 0), sqlite3_column_int64(row.get(), 1),
+                    static_cast<uint32_t>(sqlite3_column_int64(row.get(), 2)),
+                    sqlite3_column_int(row.get(), 3)};
+        if (!(made == identity) || sqlite3_step(row.get()) != SQLITE_DONE) {
+            why = "made from another state of the book";
+            return false;
+        }
+        for (auto [table, list] :
+             {std::pair{"unreadable", &index->unreadable_}, {"unindexed", &index->unindexed_}}) {
+            const std::string sql = std::string("SELECT record FROM ") + table + " ORDER BY record";
+            if (!PrepareSql(db, sql.c_str(), row, why)) return false;
+            int rc;
+            while ((rc = sqlite3_step(row.get())) == SQLITE_ROW)
+                list->push_back(sqlite3_column_int(row.get(), 0));
+            if (rc != SQLITE_DONE) {
+                why = SqliteError(db);
+                return false;
+            }
+        }
+        return PrepareSql(db, "SELECT rowid FROM grams WHERE grams MATCH ?1", index->query_, why);
+    };
+    if (!sound()) {
+        index->Reject(why);
+        return nullptr;
+    }
+    return index;
+}
+
+void TBookIndex::Reject(const std::string& why) {
+    DebugLog("TBookIndex", path_ + ": " + why + "; searching without it, it is built again");
+    failed_ = true;
+    query_.reset();
+    db_.reset();
+    // Only the file that was looked at: one built again meanwhile stays.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) std::remove(path_.c_str());
+}
+
+bool TBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates) {
+    TKeyGrams grams;
+    if (!KeyGrams(key, grams)) return false;
+    std::string expression = Quoted(grams.Gbk);
+    if (grams.Utf8 != grams.Gbk) expression += " OR " + Quoted(grams.Utf8);
+    std::lock_guard<std::mutex> lk(m_);
+    if (failed_) return false;
+    sqlite3_stmt* q = query_.get();
+    sqlite3_bind_text(q, 1, expression.data(), static_cast<int>(expression.size()), SQLITE_TRANSIENT);
+    std::vector<int32_t> found;
+    int rc;
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        const sqlite3_int64 record = sqlite3_column_int64(q, 0);
+        if (record >= 2 && record < entryCount_) found.push_back(static_cast<int32_t>(record));
+    }
+    const std::string error = rc == SQLITE_DONE ? std::string() : SqliteError(db_.get());
+    sqlite3_reset(q);
+    if (!error.empty()) {
+        Reject(error);
+        return false;
+    }
+    candidates.Candidates.clear();
+    std::merge(found.begin(), found.end(), unindexed_.begin(), unindexed_.end(),
+               std::back_inserter(candidates.Candidates));
+    if (2 * static_cast<int64_t>(candidates.Candidates.size()) > int64_t{entryCount_} - 2) return false;
+    candidates.Unreadable = unreadable_;
+    return true;
+}
+
+} // namespace wdx

@@ -1,0 +1,64 @@
+#pragma once
+// The index of the book open in the window, found or made in the background: a thread of its own, at low
+// priority, opens the book's file again (only one without a password), takes its complete index, or builds
+// it first when there is none, one book at a time. The window's search asks it for candidates and gets
+// them once the index is there; until then it reads every record, as it always did. Stops at once when
+// told to, or when destroyed.
+#include "book/FullTextSearch.h"
+#include "library/BookIndex.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace wdx {
+
+class TWDXManage;
+
+class TOpenBookIndex {
+public:
+    explicit TOpenBookIndex(std::string folder);
+    ~TOpenBookIndex();
+    TOpenBookIndex(const TOpenBookIndex&) = delete;
+    TOpenBookIndex& operator=(const TOpenBookIndex&) = delete;
+
+    // The book the window has just opened takes the place of the one before, whose build stops. A book with
+    // a password is not followed: nothing about it is looked up or written.
+    void Follow(const TWDXManage& book);
+    // No book: a running build stops, the index is let go.
+    void Forget();
+
+    // For TFullTextSearch::CandidatesOf, on any thread: the followed book's index once it is complete.
+    bool Candidates(const TSearchKey& key, TRecordCandidates& candidates);
+    // The search takes its candidates from here (which must outlive it).
+    void Attach(TFullTextSearch& search);
+
+    // The followed book's index is there; or there is nothing more to do (no book, a book with a password,
+    // an index that cannot be made).
+    bool Ready() const;
+    bool Idle() const;
+
+private:
+    struct TTarget {
+        std::string Path;
+        TBookIdentity Identity;
+    };
+    void Work();
+    void Serve(const TTarget& target, uint64_t generation);
+
+    const std::string folder_;
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    TTarget target_;
+    uint64_t generation_ = 0; // bumped by Follow and Forget
+    uint64_t served_ = 0;     // the generation whose work is done
+    bool quit_ = false;
+    std::atomic<bool> stop_{false}; // the build in progress is no longer wanted
+    std::shared_ptr<TBookIndex> index_;
+    std::thread thread_;
+};
+
+} // namespace wdx

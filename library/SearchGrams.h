@@ -1,0 +1,32 @@
+#pragma once
+// What the full-text index stores of a record and looks up for a key: the distinct three-byte runs that
+// start at a character of the text as the search compares it (lower-cased, GBK or the UTF-8 a record
+// declares). A key found in a record starts at a character there, and so does each of its own characters:
+// every run the key has at its characters is among the record's. Looking them up can propose records that
+// do not hold the key, never miss one that does.
+#include "book/FullTextSearch.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace wdx {
+
+using TGram = uint32_t; // three bytes, the first one highest
+
+// Lower-cases data in place as LowerAndFind compares it and puts its distinct grams into grams, ascending.
+void RecordGrams(std::string& data, std::vector<TGram>& grams);
+
+// The grams of a key for the records compared in GBK and for those that declare UTF-8.
+struct TKeyGrams {
+    std::vector<TGram> Gbk;
+    std::vector<TGram> Utf8;
+};
+// False when either form of the key is shorter than a gram: such a key is searched without the index.
+bool KeyGrams(const TSearchKey& key, TKeyGrams& grams);
+
+// A gram as a word of the index: six letters or digits (30 bits, one word per gram), never a word of the
+// query language.
+std::string GramWord(TGram gram);
+
+} // namespace wdx
