@@ -51,6 +51,8 @@ void TLibrarySearch::Start(std::vector<TLibraryBookToSearch> books, std::string 
     found_ = books_ = locked_ = 0;
     running_ = true;
     stop_ = false;
+    // The text of an earlier search goes at once.
+    emit Progress(QString("正在搜索全部书籍：%1").arg(FromGbk(key_)));
     thread_ = std::thread(&TLibrarySearch::Work, this, std::move(books), std::move(typedKey), generation_);
 }
 

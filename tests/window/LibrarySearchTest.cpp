@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -106,4 +107,42 @@ TEST_F(LibrarySearch, EveryBookIsSearchedAndAResultOpensItsBookWithTheKeyMarked)
     EXPECT_EQ(Status(), "正在搜索：荷塘, 找到 2 类似文档.");
     w.cbb_SearchScope->setCurrentIndex(1);
     EXPECT_EQ(Lines(w.lst_search->model()), lines);
+}
+
+// "停止" and another key end the search with its final text, its list holding whole books only; closing
+// the window while it runs ends it too.
+TEST_F(LibrarySearch, StopAndAnotherKeyEndTheSearchAndTheWindowClosesDuringOne) {
+    Tfm_WDXReader3& w = Start();
+    const std::string shelf = dir.File("shelf");
+    constexpr int kBooks = 40;
+    for (int i = 0; i < kBooks; ++i)
+        PackBook(shelf + "/b" + std::to_string(i) + ".wdx", "书", "",
+                 {{"页", SearchPage("页", "<p>荷塘</p>")}});
+    w.fm_Library->AddFolder(QString::fromStdString(shelf));
+    ASSERT_TRUE(WaitUntil([&] {
+        return w.fm_Library->Loaded() && w.fm_Library->PendingScans() == 0 &&
+               w.fm_Library->Model()->rowCount() == kBooks;
+    }));
+    w.cbb_SearchScope->setCurrentIndex(1);
+    const std::function<void()> ends[] = {[&] { w.btn_SearchAll->click(); },
+                                          [&] { w.lbledt_FullSearchKey->setText("荷"); }};
+    for (const auto& end : ends) {
+        w.lbledt_FullSearchKey->setText("荷塘");
+        w.btn_SearchAll->click();
+        ASSERT_TRUE(Running());
+        end();
+        EXPECT_FALSE(Running());
+        EXPECT_EQ(w.btn_SearchAll->text(), "搜索");
+        ASSERT_TRUE(WaitUntil([&] { return Status().startsWith("全部书籍"); }, 120000));
+        const QStringList lines = Lines(w.lst_search->model());
+        EXPECT_EQ(lines.size() % 2, 0);
+        for (int i = 0; i + 1 < lines.size(); i += 2)
+            EXPECT_EQ(lines.mid(i, 2), (QStringList{"书 (1)", "    页"}));
+        EXPECT_EQ(Status(), QString("全部书籍：荷塘, 找到 %1 类似文档, %1 本书.").arg(lines.size() / 2));
+    }
+    w.lbledt_FullSearchKey->setText("荷塘");
+    w.btn_SearchAll->click();
+    ASSERT_TRUE(Running());
+    window->close();
+    window.reset();
 }
