@@ -358,6 +358,9 @@ void Tfm_WDXReader3::BuildLayout() {
     ts_FullSearch = Named(new QWidget(pgc_Nave), "ts_FullSearch");
     auto* fullLayout = new QVBoxLayout(ts_FullSearch);
     lbledt_FullSearchKey = LabeledEdit(ts_FullSearch, fullLayout, "lbledt_FullSearchKey", "输入关键字：    ");
+    cbb_SearchScope = Named(new QComboBox(ts_FullSearch), "cbb_SearchScope");
+    cbb_SearchScope->addItems({"当前文档", "全部书籍"});
+    fullLayout->addWidget(cbb_SearchScope);
     btn_SearchAll = Named(new QPushButton("搜索", ts_FullSearch), "btn_SearchAll");
     btn_SearchAll->setProperty("Tag", 0); // the running flag of the full-text search
     fullLayout->addWidget(btn_SearchAll);

@@ -10,14 +10,19 @@
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/EnterKey.h"
+#include "window/LibraryModel.h"
+#include "window/LibrarySearch.h"
+#include "window/LibraryWindow.h"
 #include "window/SearchRules.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -54,6 +59,15 @@ void Tfm_WDXReader3::SetUpSearch() {
     connect(lst_search, &QListView::doubleClicked, this, [this] { ShowSearchResult(); });
     connect(Button1, &QPushButton::clicked, this, [this] { ShowSearchResult(); });
     lst_search->installEventFilter(this);
+
+    FLibrarySearch = new TLibrarySearch(this);
+    connect(FLibrarySearch, &TLibrarySearch::Progress, this,
+            [this](const QString& text) { SetStatusText(ToGbk(text), 0); });
+    connect(FLibrarySearch, &TLibrarySearch::Finished, this, [this](const QString& text) {
+        SetRunning(btn_SearchAll, false);
+        SetStatusText(ToGbk(text), 0);
+    });
+    connect(cbb_SearchScope, &QComboBox::currentIndexChanged, this, [this] { SearchScopeChanged(); });
 }
 
 bool Tfm_WDXReader3::SearchViewKey(QObject* watched, QEvent* event) {
@@ -119,6 +133,10 @@ void Tfm_WDXReader3::btn_PageSearchClick() {
 }
 
 void Tfm_WDXReader3::btn_SearchAllClick() {
+    if (cbb_SearchScope->currentIndex() == 1) {
+        SearchLibrary();
+        return;
+    }
     const std::string typed = ToGbk(lbledt_FullSearchKey->text());
     TWDXManage* book = dm_wdxServer->Book();
     TIntHash* items = dm_wdxServer->Items();
@@ -160,6 +178,11 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
 void Tfm_WDXReader3::lbledt_FullSearchKeyChange() {
     // The running search takes the edited key from its next record on; an empty key stops it.
     if (FFullSearch && IsRunning(btn_SearchAll)) FFullSearch->SetKey(ToGbk(lbledt_FullSearchKey->text()));
+    // The library's search lists its results under the key it started with: a new key ends it.
+    if (FLibrarySearch->Running() && IsRunning(btn_SearchAll)) {
+        SetRunning(btn_SearchAll, false);
+        FLibrarySearch->RequestStop();
+    }
 }
 
 void Tfm_WDXReader3::PostSearchReports() {
@@ -202,10 +225,65 @@ void Tfm_WDXReader3::TakeSearchReports() {
 }
 
 void Tfm_WDXReader3::ShowSearchResult() {
+    if (lst_search->model() != FSearchModel) {
+        ShowLibraryResult();
+        return;
+    }
     const QModelIndex line = lst_search->currentIndex();
     if (!line.isValid()) return;
     // The page highlights the key when it arrives; the same result twice in a row is not loaded again.
     ShowEntry(ItemOfRow(line), FullSearchSuffix(ToGbk(lbledt_FullSearchKey->text())));
+}
+
+void Tfm_WDXReader3::SearchScopeChanged() {
+    // Each choice keeps its own list; a search under way ends as if stopped.
+    if (IsRunning(btn_SearchAll)) {
+        SetRunning(btn_SearchAll, false);
+        if (FFullSearch) FFullSearch->RequestStop();
+        FLibrarySearch->RequestStop();
+    }
+    if (cbb_SearchScope->currentIndex() == 1) {
+        lst_search->setModel(FLibrarySearch->Model());
+    } else {
+        lst_search->setModel(FSearchModel);
+    }
+}
+
+void Tfm_WDXReader3::SearchLibrary() {
+    if (IsRunning(btn_SearchAll)) {
+        SetRunning(btn_SearchAll, false);
+        FLibrarySearch->RequestStop();
+        return;
+    }
+    const std::string typed = ToGbk(lbledt_FullSearchKey->text());
+    if (FullSearchKey(typed).empty()) return;
+    std::vector<TLibraryBookToSearch> books;
+    if (fm_Library)
+        for (const TBookEntry& entry : fm_Library->Model()->List().Books())
+            if (!entry.Missing) books.push_back({entry.Book.Path, entry.Book.Title, entry.Book.Password});
+    SetRunning(btn_SearchAll, true);
+    FLibrarySearch->Start(std::move(books), typed);
+}
+
+void Tfm_WDXReader3::ShowLibraryResult() {
+    std::string path;
+    int32_t record = -1;
+    if (!FLibrarySearch->ResultAt(lst_search->currentIndex().row(), path, record)) return;
+    const QString wanted = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+    const auto isOpen = [&] {
+        const TWDXManage* open = dm_wdxServer->Book();
+        return open && QFileInfo(QString::fromStdString(open->FileName())).absoluteFilePath() == wanted;
+    };
+    if (!isOpen()) {
+        // Asks for the password when the book has one now; a cancelled open leaves the window as it was.
+        OpenWdx(ToGbk(wanted));
+        if (!isOpen()) return;
+    }
+    for (const TContentNode* node : FContents.NodesInOrder())
+        if (node->Data && node->Data->RecordNo == record) {
+            ShowEntry(node->Data, FullSearchSuffix(FLibrarySearch->Key()));
+            return;
+        }
 }
 
 void Tfm_WDXReader3::EndFullSearch() {

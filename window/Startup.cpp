@@ -10,6 +10,7 @@
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
+#include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
@@ -202,6 +203,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
     // The search reads the book on threads of its own: it ends before the window and the book do; so does
     // the making of its index.
     EndFullSearch();
+    FLibrarySearch->Stop();
     if (FBookIndex) FBookIndex->Forget();
     FReadingPosition->Leave();
     SaveRecentURLs();

@@ -40,6 +40,7 @@ class QTreeWidgetItem;
 namespace wdx {
 
 class TBrowser;
+class TLibrarySearch;
 class Tfm_Library;
 class TPageControl;
 class TReadingPosition;
@@ -205,6 +206,7 @@ public:
     QWidget* ts_FullSearch;
     QPushButton* btn_SearchAll;
     QLineEdit* lbledt_FullSearchKey;
+    QComboBox* cbb_SearchScope; // "当前文档" (the open book) or "全部书籍" (every book of the library)
     QListView* lst_search;
     QPushButton* Button1;
     QWidget* TabSheet7;
@@ -330,6 +332,9 @@ private:
     void ShowSearchResult();
     void PostSearchReports(); // any thread
     void TakeSearchReports();
+    void SearchScopeChanged();
+    void SearchLibrary();
+    void ShowLibraryResult();
     // Bookmarks (Bookmarks.cpp).
     void SetUpBookmarks();
     bool BookmarksViewKey(QObject* watched, QEvent* event);
@@ -360,6 +365,8 @@ private:
     // goes after the search (declared before it).
     std::unique_ptr<TOpenBookIndex> FBookIndex;
     std::unique_ptr<TFullTextSearch> FFullSearch;
+    // The search of every book of the library, on a thread of its own (LibrarySearch.h).
+    TLibrarySearch* FLibrarySearch = nullptr;
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.
     uint64_t FContentsGeneration = 0;
