@@ -43,18 +43,15 @@ double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Best of three: the time of one search to its end, and its hits.
+// The time of one search to its end, and its hits.
 double TimedSearch(Served& s, const std::string& key, TBookIndex* index, std::vector<int32_t>& hits) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const auto t0 = Clock::now();
-        const auto found = SearchBook(*s.server.Book(), *s.server.Items(), key, index);
-        best = std::min(best, Since(t0));
-        hits.clear();
-        for (const auto& h : found)
-            hits.push_back(h.RecordNo);
-    }
-    return best;
+    const auto t0 = Clock::now();
+    const auto found = SearchBook(*s.server.Book(), *s.server.Items(), key, index);
+    const double seconds = Since(t0);
+    hits.clear();
+    for (const auto& h : found)
+        hits.push_back(h.RecordNo);
+    return seconds;
 }
 
 // Runs the wdx tool; its standard output goes to out. The exit status, or -1.
@@ -121,7 +118,9 @@ void OneLargeBook(const fs::path& dir, int pages) {
     const fs::path folder = dir / "index-large";
     fs::remove_all(folder);
     std::vector<int32_t> linearHits, indexedHits;
-    const double linearBefore = TimedSearch(s, kRare, nullptr, linearHits);
+    double linearBefore = 1e9;
+    for (int round = 0; round < 3; ++round)
+        linearBefore = std::min(linearBefore, TimedSearch(s, kRare, nullptr, linearHits));
     const std::atomic<bool> stop{false};
     const std::clock_t c0 = std::clock();
     const auto t0 = Clock::now();
@@ -141,11 +140,19 @@ void OneLargeBook(const fs::path& dir, int pages) {
                 static_cast<double>(size) / text);
     std::printf("%-7s %7s %12s %12s %9s\n", "key", "found", "full [s]", "indexed [s]", "full/idx");
     for (const auto& [name, key] : {std::pair<const char*, std::string>{"rare", kRare}, {"common", kEvery}}) {
-        const double linear = TimedSearch(s, key, nullptr, linearHits);
-        const double indexed = TimedSearch(s, key, index.get(), indexedHits);
-        if (linearHits != indexedHits) std::printf("MISMATCH: %s\n", name);
-        std::printf("%-7s %7zu %12.4f %12.4f %9.1f\n", name, linearHits.size(), linear, indexed,
-                    linear / indexed);
+        // Best of five, the two searches taking turns: a machine that slows down slows both.
+        double linear = 1e9, indexed = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            linear = std::min(linear, TimedSearch(s, key, nullptr, linearHits));
+            indexed = std::min(indexed, TimedSearch(s, key, index.get(), indexedHits));
+            if (linearHits != indexedHits) std::printf("MISMATCH: %s\n", name);
+        }
+        const auto tq = Clock::now();
+        TRecordCandidates candidates;
+        const bool narrowed = index->Candidates(SearchKeyOf(FullSearchKey(key)), candidates);
+        std::printf("%-7s %7zu %12.4f %12.4f %9.2f   (the index answers in %.4f s: %s)\n", name,
+                    linearHits.size(), linear, indexed, linear / indexed, Since(tq),
+                    narrowed ? "candidates" : "read every record");
     }
     fs::remove_all(folder);
     fs::remove(path);

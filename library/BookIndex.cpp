@@ -160,7 +160,7 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
                 return false;
             }
         }
-        return PrepareSql(db, "SELECT rowid FROM grams WHERE grams MATCH ?1", index->query_, why);
+        return PrepareSql(db, "SELECT rowid FROM grams WHERE grams MATCH ?1 LIMIT ?2", index->query_, why);
     };
     if (!sound()) {
         index->Reject(why);
@@ -186,24 +186,34 @@ bool TBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates
     if (grams.Utf8 != grams.Gbk) expression += " OR " + Quoted(grams.Utf8);
     std::lock_guard<std::mutex> lk(m_);
     if (failed_) return false;
+    // More than half of the records: reading all of them in order is as fast. The rows beyond are not
+    // even fetched, so a common key costs the full read little more.
+    const int64_t most = (int64_t{entryCount_} - 2) / 2 - static_cast<int64_t>(unindexed_.size());
+    if (most < 0) return false;
     sqlite3_stmt* q = query_.get();
     sqlite3_bind_text(q, 1, expression.data(), static_cast<int>(expression.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(q, 2, most + 1);
     std::vector<int32_t> found;
+    std::string error;
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
         const sqlite3_int64 record = sqlite3_column_int64(q, 0);
-        if (record >= 2 && record < entryCount_) found.push_back(static_cast<int32_t>(record));
+        if (record < 2 || record >= entryCount_) {
+            error = "it names a record the book does not have";
+            break;
+        }
+        found.push_back(static_cast<int32_t>(record));
     }
-    const std::string error = rc == SQLITE_DONE ? std::string() : SqliteError(db_.get());
+    if (error.empty() && rc != SQLITE_ROW && rc != SQLITE_DONE) error = SqliteError(db_.get());
     sqlite3_reset(q);
     if (!error.empty()) {
         Reject(error);
         return false;
     }
+    if (static_cast<int64_t>(found.size()) > most) return false;
     candidates.Candidates.clear();
     std::merge(found.begin(), found.end(), unindexed_.begin(), unindexed_.end(),
                std::back_inserter(candidates.Candidates));
-    if (2 * static_cast<int64_t>(candidates.Candidates.size()) > int64_t{entryCount_} - 2) return false;
     candidates.Unreadable = unreadable_;
     return true;
 }

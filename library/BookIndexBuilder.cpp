@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -73,7 +74,10 @@ public:
     bool Next(TBatch& batch) {
         std::unique_lock<std::mutex> lk(m_);
         if (taken_ >= end_) return false;
-        readyCv_.wait(lk, [&] { return stop_ || ready_.count(taken_) > 0; });
+        // The stop flag is the caller's and wakes nobody: it is looked at every few milliseconds.
+        while (!readyCv_.wait_for(lk, std::chrono::milliseconds(5),
+                                  [&] { return stop_ || ready_.count(taken_) > 0; })) {
+        }
         if (stop_) return false;
         batch = std::move(ready_.extract(taken_).mapped());
         taken_ += static_cast<int32_t>(batch.Records.size());

@@ -4,6 +4,12 @@
 // declares). A key found in a record starts at a character there, and so does each of its own characters:
 // every run the key has at its characters is among the record's. Looking them up can propose records that
 // do not hold the key, never miss one that does.
+//
+// Made here rather than by FTS5's trigram tokenizer: that one reads UTF-8 characters, and GBK bytes read as
+// UTF-8 are merged or replaced, so a record's grams would not be the key's; its three characters would
+// leave a key of two Chinese characters to a full read; and runs that start inside a character (which the
+// search never matches) would double the index. Made on the reading threads, each distinct run of a record
+// once, FTS5 only stores and looks them up.
 #include "book/FullTextSearch.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // written ends in a correct search and a logged message, and is built again.
 #include "common/DebugLog.h"
 #include "library/IndexedBook.h"
+#include "library/SearchGrams.h"
 #include "support/TmpfsMount.h"
 
 #include <fcntl.h>
@@ -231,4 +232,29 @@ TEST(IndexFaults, AStoppedBuildLeavesNothingAndStalePartsOfGoneProcessesAreClear
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
+    Indexed x;
+    ASSERT_NE(x.index, nullptr);
+    x.index.reset();
+    const std::string folder = x.cache.Path().string();
+    const std::string file = IndexFileFor(folder, x.book.Reader().FileName());
+    // A well-formed file of this book's state that says the rare key is in a record past the end.
+    TKeyGrams grams;
+    ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
+    std::string words;
+    for (TGram g : grams.Gbk)
+        words += GramWord(g) + " ";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = "INSERT INTO grams(rowid, g) VALUES(99999, '" + words + "')";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    LogLines log;
+    auto index = TBookIndex::Open(folder, x.book.Reader());
+    ASSERT_NE(index, nullptr) << "nothing shows before it is asked";
+    ExpectExact(x.book, index.get());
+    EXPECT_TRUE(log.Has("a record the book does not have"));
+    EXPECT_FALSE(fs::exists(file)); // built again at the next search
 }
