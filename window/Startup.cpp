@@ -49,6 +49,11 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
+    // The home tab's blank page, which the home page is written into, is asked for at once: the engine
+    // starts the page's process while the window is still being made (NavigateBlankAndWait waits for it).
+    FBlankAhead = wb_home;
+    ++FStartupBlanks;
+    wb_home->Navigate("about:blank");
     SetUpKeyboardAccess();
     ConnectEvents();
     InstallMessageFilter();
@@ -248,8 +253,12 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
 }
 
 void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
-    if (FStarting && TabOf(browser)) ++FStartupBlanks;
-    browser.Navigate("about:blank");
+    if (FBlankAhead == &browser) {
+        FBlankAhead = nullptr; // asked for already
+    } else {
+        if (FStarting && TabOf(browser)) ++FStartupBlanks;
+        browser.Navigate("about:blank");
+    }
     // The engine loads asynchronously; the wait is bounded so that a stuck engine cannot hang the window.
     // The window's events go on meanwhile, but the wait sleeps until one comes: spinning processEvents()
     // would take a core from the engine's processes while they start. (Not a QEventLoop: once the application
