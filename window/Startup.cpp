@@ -52,6 +52,11 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
+    // The home tab's blank page, which the home page is written into, is asked for at once: the engine
+    // starts the page's process while the window is still being made (NavigateBlankAndWait waits for it).
+    FBlankAhead = wb_home;
+    ++FStartupBlanks;
+    wb_home->Navigate("about:blank");
     SetUpKeyboardAccess();
     ConnectEvents();
     InstallMessageFilter();
@@ -145,7 +150,9 @@ void Tfm_WDXReader3::FormCreate() {
     FActiveBrowser = wb_home;
     // Second guarded block.
     try {
-        AttachBrowserContainer(wb_home, true);
+        // The home page below loads the blank page it is written into and waits for it: a blank page loaded
+        // here as well would only be loaded twice on the way to the first page.
+        AttachBrowserContainer(wb_home, false);
         // The strip's blank page loads when a news answer first fills it (ShowAdvertisement): started here,
         // the engine process of its own profile would only slow the way to the first page and take memory.
         TWBContainer* ad = AttachBrowserContainer(wb_AdSense, false);
@@ -269,22 +276,23 @@ TWBContainer* Tfm_WDXReader3::AttachBrowserContainer(TWebBrowser* browser, bool 
 }
 
 void Tfm_WDXReader3::NavigateBlankAndWait(TBrowser& browser) {
-    if (FStarting && TabOf(browser)) ++FStartupBlanks;
-    browser.Navigate("about:blank");
+    if (FBlankAhead == &browser) {
+        FBlankAhead = nullptr; // asked for already
+    } else {
+        if (FStarting && TabOf(browser)) ++FStartupBlanks;
+        browser.Navigate("about:blank");
+    }
     // The engine loads asynchronously; the wait is bounded so that a stuck engine cannot hang the window.
-    // The window's events go on meanwhile, blocked in an event loop: a loop of processEvents() would spin a
-    // core that the engine's processes need to start.
+    // The window's events go on meanwhile, but the wait sleeps until one comes: spinning processEvents()
+    // would take a core from the engine's processes while they start. (Not a QEventLoop: once the application
+    // was told to quit, its exec() returns at once.)
     QElapsedTimer timer;
     timer.start();
     QCoreApplication::processEvents();
-    if (!browser.Busy()) return;
-    QEventLoop loop;
-    QTimer check;
-    connect(&check, &QTimer::timeout, &loop, [&] {
-        if (!browser.Busy() || timer.elapsed() >= 10000) loop.quit();
-    });
-    check.start(5);
-    loop.exec();
+    QTimer wake; // bounds each sleep, so that the time limit is seen
+    wake.start(5);
+    while (browser.Busy() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void Tfm_WDXReader3::FreeBrowserContainer(TWBContainer* container) {

@@ -376,6 +376,7 @@ private:
     QString FMainHint;      // pgc_Main's hint: the title shown in the caption
     bool FStarting = false; // inside FormCreate
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
+    TBrowser* FBlankAhead = nullptr;               // a blank page asked for ahead of its NavigateBlankAndWait
     std::vector<TRecommendation> FRecommendations; // the records of tv_Ebooks' nodes, by index
     QPointer<TGetUpdater> FUpdater;
     bool FAdvertisementShown = false;

@@ -4,7 +4,6 @@
 // focus once it opened, and the keys switch the browsing tabs from anywhere.
 #include "WindowFixture.h"
 #include "commonqt/CommonQtTestSupport.h"
-#include "support/PageInput.h"
 
 #include "book/BookWriter.h"
 #include "common/About.h"
@@ -31,11 +30,10 @@ std::string Gbk(const char* utf8) {
     return Utf8ToGbk(utf8);
 }
 
-// Two pages, the first with one link; `password` protects the book when not empty.
-std::string PackBook(const std::string& file, const std::string& password = {}) {
+// Two pages, the first with one link.
+std::string PackBook(const std::string& file) {
     TBookFields fields;
     fields.Title = Gbk("键盘书");
-    fields.Password = password;
     TBookWriter w(fields);
     const int32_t one =
         w.AddRecord(Gbk("<html><head><meta charset=\"gbk\"><title>第一页</title></head>"
