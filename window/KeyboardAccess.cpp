@@ -42,6 +42,8 @@ void Tfm_WDXReader3::SetUpKeyboardAccess() {
         {lbledt_IndexKey, "输入关键字"},
         {lst_Indexs, "索引"},
         {lbledt_FullSearchKey, "输入关键字"},
+        {cbb_SearchScope, "搜索范围"},
+        {cbb_SearchScope->view(), "搜索范围"},
         {lst_search, "全文搜索结果"},
         {lst_BookIndex, "书签主题"},
         {lbledt_bookmark, "当前主题"},
