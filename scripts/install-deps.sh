@@ -11,7 +11,7 @@ PKGS=(
   xvfb xauth fonts-noto-cjk
   clang libclang-rt-14-dev clang-format
   shared-mime-info desktop-file-utils
-  lintian appstream
+  lintian appstream file
 )
 missing=()
 for p in "${PKGS[@]}"; do
