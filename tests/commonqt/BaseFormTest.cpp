@@ -2,6 +2,7 @@
 #include "common/AppPaths.h"
 #include "common/PageControl.h"
 #include "common/Registry.h"
+#include "support/Contrast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,17 +153,7 @@ TEST(BaseFormTabs, ActiveCaptionFollowsTheCurrentTabAndTheColourChanges) {
 }
 
 TEST(BaseFormColours, TextsStayReadableOnADarkScheme) {
-    // WCAG's contrast of two colours, 1 to 21.
-    const auto contrast = [](const QColor& a, const QColor& b) {
-        const auto lum = [](const QColor& c) {
-            const auto lin = [](double v) {
-                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-        };
-        const double x = lum(a), y = lum(b);
-        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-    };
+    const auto contrast = wdx::test::Contrast;
     TabForm form;
     form.show();
     // Navy, near black, dark red, and two light schemes ($00BBGGRR).

@@ -2,6 +2,7 @@
 // saving and printing a protected book page, tried as the user and as a page script, with the system
 // clipboard holding a marker the test put there.
 #include "WindowFixture.h"
+#include "support/Contrast.h"
 #include "support/DialogWatcher.h"
 #include "support/PageInput.h"
 
@@ -491,17 +492,7 @@ TEST_F(Protection, ColourSchemeIsStoredAndCustomCancelChangesNothing) {
 
 // A dark colour of the user's own: every text of the window stays readable on what it is drawn on.
 TEST_F(Protection, DarkCustomSchemeKeepsEveryTextReadable) {
-    // Contrast of two colours as the accessibility guidelines count it, 1 to 21.
-    const auto contrast = [](const QColor& a, const QColor& b) {
-        const auto lum = [](const QColor& c) {
-            const auto lin = [](double v) {
-                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-        };
-        const double x = lum(a), y = lum(b);
-        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-    };
+    const auto contrast = wdx::test::Contrast;
     Tfm_WDXReader3& w = Start();
     w.resize(1100, 700);
     OpenAndWait(PackBook(dir.File("books/copy.wdx"), true, true));
