@@ -3,6 +3,7 @@
 #include "book/WDXManage.h"
 #include "common/DebugLog.h"
 #include "library/IndexFormat.h"
+#include "library/PostingList.h"
 #include "library/SearchGrams.h"
 
 #include <algorithm>
@@ -55,13 +56,6 @@ bool HeaderDescribesFile(const std::string& path, int64_t size, std::string& why
 
 int64_t ModifiedNs(const struct stat& st) {
     return int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-std::string Quoted(const std::vector<TGram>& grams) {
-    std::string group = "(";
-    for (size_t i = 0; i < grams.size() && i < kMaxKeyGrams; ++i)
-        group += (i ? " AND \"" : "\"") + GramWord(grams[i]) + "\"";
-    return group + ")";
 }
 
 } // namespace
@@ -160,7 +154,8 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
                 return false;
             }
         }
-        return PrepareSql(db, "SELECT rowid FROM grams WHERE grams MATCH ?1 LIMIT ?2", index->query_, why);
+        return PrepareSql(db, "SELECT records FROM postings WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
+                          index->query_, why);
     };
     if (!sound()) {
         index->Reject(why);
@@ -179,34 +174,58 @@ void TBookIndex::Reject(const std::string& why) {
     if (::stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) std::remove(path_.c_str());
 }
 
-bool TBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates) {
-    TKeyGrams grams;
-    if (!KeyGrams(key, grams)) return false;
-    std::string expression = Quoted(grams.Gbk);
-    if (grams.Utf8 != grams.Gbk) expression += " OR " + Quoted(grams.Utf8);
-    std::lock_guard<std::mutex> lk(m_);
-    if (failed_) return false;
-    // More than half of the records: reading all of them in order is as fast. The rows beyond are not
-    // even fetched, so a common key costs the full read little more.
-    const int64_t most = (int64_t{entryCount_} - 2) / 2 - static_cast<int64_t>(unindexed_.size());
-    if (most < 0) return false;
+bool TBookIndex::Records(TGram gram, std::vector<int32_t>& records, std::string& error) {
     sqlite3_stmt* q = query_.get();
-    sqlite3_bind_text(q, 1, expression.data(), static_cast<int>(expression.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(q, 2, most + 1);
-    std::vector<int32_t> found;
-    std::string error;
+    sqlite3_bind_int64(q, 1, int64_t{gram} << kPartBits);
+    sqlite3_bind_int64(q, 2, ((int64_t{gram} + 1) << kPartBits) - 1);
+    records.clear();
     int rc;
     while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        const sqlite3_int64 record = sqlite3_column_int64(q, 0);
-        if (record < 2 || record >= entryCount_) {
-            error = "it names a record the book does not have";
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, 0));
+        const std::string_view stored(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+        if (!DecodePostings(stored, 2, entryCount_, records)) {
+            error = "it holds a list of records that is damaged or names a record the book does not have";
             break;
         }
-        found.push_back(static_cast<int32_t>(record));
     }
     if (error.empty() && rc != SQLITE_ROW && rc != SQLITE_DONE) error = SqliteError(db_.get());
     sqlite3_reset(q);
-    if (!error.empty()) {
+    return error.empty();
+}
+
+bool TBookIndex::Proposed(const std::vector<TGram>& grams, std::vector<int32_t>& found, std::string& error) {
+    std::vector<int32_t> list, both;
+    for (size_t i = 0; i < grams.size() && i < kMaxKeyGrams; ++i) {
+        if (!Records(grams[i], list, error)) return false;
+        if (i == 0) {
+            found.swap(list);
+        } else {
+            both.clear();
+            std::set_intersection(found.begin(), found.end(), list.begin(), list.end(),
+                                  std::back_inserter(both));
+            found.swap(both);
+        }
+        if (found.empty()) break;
+    }
+    return true;
+}
+
+bool TBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates) {
+    TKeyGrams grams;
+    if (!KeyGrams(key, grams)) return false;
+    std::lock_guard<std::mutex> lk(m_);
+    if (failed_) return false;
+    // More than half of the records: reading all of them in order is as fast.
+    const int64_t most = (int64_t{entryCount_} - 2) / 2 - static_cast<int64_t>(unindexed_.size());
+    if (most < 0) return false;
+    std::vector<int32_t> found, utf8, either;
+    std::string error;
+    bool ok = Proposed(grams.Gbk, found, error);
+    if (ok && grams.Utf8 != grams.Gbk && (ok = Proposed(grams.Utf8, utf8, error))) {
+        std::set_union(found.begin(), found.end(), utf8.begin(), utf8.end(), std::back_inserter(either));
+        found.swap(either);
+    }
+    if (!ok) {
         Reject(error);
         return false;
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The persistent full-text index of one book: an SQLite file in the index folder, named after the book's
-// path. It holds an FTS5 table with the grams (SearchGrams.h) of every text record, the records that could
-// not be read or are no text, and the identity of the book file it was made from. It only
+// path. It holds, for every gram (SearchGrams.h) of the text records, the records that have it; the records
+// that could not be read or are no text; and the identity of the book file it was made from. It only
 // proposes records: the search still reads each one it proposes, so its results are those of reading every
 // record. A book with a password is never indexed, and nothing about it is written or looked up.
 #include "book/FullTextSearch.h"
+#include "library/SearchGrams.h"
 #include "library/Sqlite.h"
 
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
 private:
     TBookIndex() = default;
     void Reject(const std::string& why);
+    // The records that have gram, ascending; false with error set when the file is unsound.
+    bool Records(TGram gram, std::vector<int32_t>& records, std::string& error);
+    // The records that have every one of grams (the first few).
+    bool Proposed(const std::vector<TGram>& grams, std::vector<int32_t>& found, std::string& error);
 
     std::mutex m_;
     std::string path_;

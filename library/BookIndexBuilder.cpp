@@ -6,6 +6,7 @@
 #include "book/WDXManage.h"
 #include "common/DebugLog.h"
 #include "library/BookIndex.h"
+#include "library/GramPostings.h"
 #include "library/IndexFormat.h"
 #include "library/SearchGrams.h"
 #include "library/Sqlite.h"
@@ -34,8 +35,8 @@ namespace {
 constexpr int kWorkerNice = 5;       // as the search workers: the window's thread goes first
 constexpr int32_t kBatch = 64;       // records a worker reads at a time
 constexpr int32_t kAheadBatches = 8; // per worker, beyond the batch being written
-// The grams FTS5 gathers in memory before writing a segment: fewer, larger segments to merge.
-constexpr int kHashBytes = 32 << 20;
+// The lists gathered in memory before they are written as a part: a search reads a gram's parts one row each.
+constexpr size_t kPartBytes = size_t{96} << 20;
 
 // Stored pictures, sounds and archives have a zero byte near their start, text never has: their grams would
 // swell the index with words no key has. They are listed instead, and every search reads them.
@@ -43,32 +44,32 @@ bool LooksLikeText(const std::string& data) {
     return data.find('\0', 0) >= std::min<size_t>(data.size(), 4096);
 }
 
-struct TRecordWords {
+struct TRecordGrams {
     bool Readable = false;
-    bool Indexed = false; // text: its words go into the index
-    std::string Words;    // its grams as words, separated by blanks
+    bool Indexed = false; // text: its grams go into the index
+    std::vector<TGram> Grams;
 };
 
 struct TBatch {
     int32_t First = 0;
-    std::vector<TRecordWords> Records;
+    std::vector<TRecordGrams> Records;
 };
 
 // Reads records 2 .. EntryCount-1 on worker threads and hands them over in record order.
-class TWordReader {
+class TGramReader {
 public:
-    TWordReader(const TWDXManage& book, unsigned threads, const std::atomic<bool>& stop)
+    TGramReader(const TWDXManage& book, unsigned threads, const std::atomic<bool>& stop)
         : book_(book), stop_(stop), end_(std::max(book.Header.EntryCount, 2)),
           ahead_(kAheadBatches * static_cast<int32_t>(threads)) {
         try {
             for (unsigned i = 0; i < threads; ++i)
-                workers_.emplace_back(&TWordReader::Work, this);
+                workers_.emplace_back(&TGramReader::Work, this);
         } catch (...) {
             Finish();
             throw;
         }
     }
-    ~TWordReader() { Finish(); }
+    ~TGramReader() { Finish(); }
 
     // The next batch; false at the end, or once stop is set.
     bool Next(TBatch& batch) {
@@ -102,7 +103,6 @@ private:
         TMemoryStream buffer;
         TInflater inflater;
         std::vector<TRecordEntry> entries;
-        std::vector<TGram> grams;
         std::unique_lock<std::mutex> lk(m_);
         for (;;) {
             workCv_.wait(
@@ -116,22 +116,20 @@ private:
             batch.Records.resize(static_cast<size_t>(count));
             const bool entriesRead = book_.ReadEntries(batch.First, count, entries);
             for (int32_t i = 0; i < count && entriesRead && !stop_; ++i) {
-                TRecordWords& r = batch.Records[static_cast<size_t>(i)];
+                TRecordGrams& r = batch.Records[static_cast<size_t>(i)];
                 try {
                     uint32_t dataCRC = 0;
                     r.Readable = book_.ReadStoredBytes(entries[static_cast<size_t>(i)], buffer, dataCRC) &&
                                  book_.DecodeRecord(buffer, dataCRC, inflater);
                     r.Indexed = r.Readable && LooksLikeText(buffer.Data());
                     if (!r.Indexed) continue;
-                    RecordGrams(buffer.Data(), grams);
-                    r.Words.reserve(grams.size() * 7);
-                    for (TGram g : grams)
-                        (r.Words += GramWord(g)) += ' ';
+                    RecordGrams(buffer.Data(), r.Grams);
+                    r.Grams.shrink_to_fit();
                 } catch (const std::exception& e) {
                     // As the search does: a record too large for memory counts as unreadable.
                     DebugLog("BuildBookIndex", e.what());
                     buffer = TMemoryStream();
-                    r = TRecordWords();
+                    r = TRecordGrams();
                 }
             }
             lk.lock();
@@ -174,10 +172,6 @@ bool SyncFile(const std::string& path) {
     return ok;
 }
 
-int StopRequested(void* stop) {
-    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
-}
-
 // Writes the index into part; false with error set, or with stopped set.
 bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIdentity& identity,
                 const std::atomic<bool>& stop, unsigned threads, std::string& error) {
@@ -189,12 +183,10 @@ bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIden
                               "PRAGMA application_id=" +
                               std::to_string(kIndexApplicationId) +
                               "; PRAGMA user_version=" + std::to_string(kIndexFormat) + ";" + kIndexSchema +
-                              "INSERT INTO grams(grams, rank) VALUES('hashsize', " +
-                              std::to_string(kHashBytes) + "); BEGIN;";
+                              "BEGIN;";
     if (!ExecSql(db.get(), setup.c_str(), error)) return false;
-    sqlite3_progress_handler(db.get(), 10000, StopRequested, const_cast<std::atomic<bool>*>(&stop));
-    TSqliteStatement addGrams, addUnreadable, addUnindexed, addBook;
-    if (!PrepareSql(db.get(), "INSERT INTO grams(rowid, g) VALUES(?1, ?2)", addGrams, error) ||
+    TSqliteStatement addList, addUnreadable, addUnindexed, addBook;
+    if (!PrepareSql(db.get(), "INSERT INTO postings(id, records) VALUES(?1, ?2)", addList, error) ||
         !PrepareSql(db.get(), "INSERT INTO unreadable(record) VALUES(?1)", addUnreadable, error) ||
         !PrepareSql(db.get(), "INSERT INTO unindexed(record) VALUES(?1)", addUnindexed, error) ||
         !PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4)", addBook, error))
@@ -205,29 +197,46 @@ bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIden
         sqlite3_reset(st);
         return ok;
     };
+    TGramPostings postings;
+    int64_t partNo = 0;
+    const auto writePart = [&] {
+        const bool ok = postings.Drain([&](TGram gram, std::string_view stored) {
+            if (stop) return false;
+            sqlite3_bind_int64(addList.get(), 1, int64_t{gram} << kPartBits | partNo);
+            sqlite3_bind_blob(addList.get(), 2, stored.data(), static_cast<int>(stored.size()),
+                              SQLITE_STATIC);
+            return run(addList.get());
+        });
+        ++partNo;
+        return ok;
+    };
     {
-        TWordReader reader(book, threads, stop);
+        TGramReader reader(book, threads, stop);
         TBatch batch;
         while (reader.Next(batch)) {
             for (size_t i = 0; i < batch.Records.size(); ++i) {
-                const TRecordWords& r = batch.Records[i];
-                sqlite3_stmt* st = !r.Readable ? addUnreadable.get()
-                                   : r.Indexed ? addGrams.get()
-                                               : addUnindexed.get();
-                sqlite3_bind_int(st, 1, batch.First + static_cast<int32_t>(i));
-                if (r.Indexed)
-                    sqlite3_bind_text(st, 2, r.Words.data(), static_cast<int>(r.Words.size()), SQLITE_STATIC);
+                const TRecordGrams& r = batch.Records[i];
+                const int32_t record = batch.First + static_cast<int32_t>(i);
+                if (r.Indexed) {
+                    postings.Add(record, r.Grams);
+                    continue;
+                }
+                sqlite3_stmt* st = r.Readable ? addUnindexed.get() : addUnreadable.get();
+                sqlite3_bind_int(st, 1, record);
                 if (!run(st)) return false;
             }
+            // The last part takes whatever is left: the part number has its bits.
+            if (postings.Bytes() > kPartBytes && partNo + 1 < (int64_t{1} << kPartBits) && !writePart())
+                return false;
         }
     }
-    if (stop) return false;
+    if (stop || (!postings.Empty() && !writePart()) || stop) return false;
     sqlite3_bind_int64(addBook.get(), 1, identity.Size);
     sqlite3_bind_int64(addBook.get(), 2, identity.ModifiedNs);
     sqlite3_bind_int64(addBook.get(), 3, identity.Checksum);
     sqlite3_bind_int(addBook.get(), 4, identity.EntryCount);
     if (!run(addBook.get()) || !ExecSql(db.get(), "COMMIT", error)) return false;
-    addGrams.reset();
+    addList.reset();
     addUnreadable.reset();
     addUnindexed.reset();
     addBook.reset();

@@ -55,15 +55,4 @@ bool KeyGrams(const TSearchKey& key, TKeyGrams& grams) {
     return true;
 }
 
-std::string GramWord(TGram gram) {
-    // Scrambled first (a multiplication by an odd number is one-to-one): FTS5 hashes a word's bytes into
-    // its table of pending words, and words that differ only in their last letters would share slots.
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
-    uint32_t bits = gram * 2654435761u;
-    std::string word(6, '0');
-    for (int i = 5; i >= 0; --i, bits >>= 5)
-        word[static_cast<size_t>(i)] = kDigits[bits & 31];
-    return word;
-}
-
 } // namespace wdx

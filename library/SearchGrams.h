@@ -5,11 +5,11 @@
 // every run the key has at its characters is among the record's. Looking them up can propose records that
 // do not hold the key, never miss one that does.
 //
-// Made here rather than by FTS5's trigram tokenizer: that one reads UTF-8 characters, and GBK bytes read as
-// UTF-8 are merged or replaced, so a record's grams would not be the key's; its three characters would
-// leave a key of two Chinese characters to a full read; and runs that start inside a character (which the
-// search never matches) would double the index. Made on the reading threads, each distinct run of a record
-// once, FTS5 only stores and looks them up.
+// Made here rather than by a trigram tokenizer of UTF-8 text: that one reads UTF-8 characters, and GBK bytes
+// read as UTF-8 are merged or replaced, so a record's grams would not be the key's; its three characters
+// would leave a key of two Chinese characters to a full read; and runs that start inside a character (which
+// the search never matches) would double the index. Made on the reading threads, each distinct run of a
+// record once.
 #include "book/FullTextSearch.h"
 
 #include <cstdint>
@@ -30,9 +30,5 @@ struct TKeyGrams {
 };
 // False when either form of the key is shorter than a gram: such a key is searched without the index.
 bool KeyGrams(const TSearchKey& key, TKeyGrams& grams);
-
-// A gram as a word of the index: six letters or digits (30 bits, one word per gram), never a word of the
-// query language.
-std::string GramWord(TGram gram);
 
 } // namespace wdx

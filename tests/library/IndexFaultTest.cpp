@@ -1,7 +1,9 @@
 // An index file that is damaged, cut short, foreign, of another state of the book, or that cannot be
 // written ends in a correct search and a logged message, and is built again.
 #include "common/DebugLog.h"
+#include "library/IndexFormat.h"
 #include "library/IndexedBook.h"
+#include "library/PostingList.h"
 #include "library/SearchGrams.h"
 #include "support/TmpfsMount.h"
 
@@ -243,13 +245,21 @@ TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
     // A well-formed file of this book's state that says the rare key is in a record past the end.
     TKeyGrams grams;
     ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
-    std::string words;
-    for (TGram g : grams.Gbk)
-        words += GramWord(g) + " ";
+    TPostingList outside;
+    AppendPosting(outside, 99999);
+    const std::string stored = EncodePostings(outside);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    const std::string sql = "INSERT INTO grams(rowid, g) VALUES(99999, '" + words + "')";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "REPLACE INTO postings(id, records) VALUES(?1, ?2)", -1, &put, nullptr),
+              SQLITE_OK);
+    for (TGram g : grams.Gbk) {
+        sqlite3_bind_int64(put, 1, int64_t{g} << kPartBits);
+        sqlite3_bind_blob(put, 2, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+        sqlite3_reset(put);
+    }
+    sqlite3_finalize(put);
     sqlite3_close(db);
     LogLines log;
     auto index = TBookIndex::Open(folder, x.book.Reader());

@@ -1,0 +1,31 @@
+#pragma once
+// The records that have one gram, as an index file stores them: ascending record numbers written either as
+// the gaps between them (a gram few records have) or as one bit per record from the first to the last (a
+// gram most records have), whichever is shorter. A list read from a file is untrusted: one that is not
+// strictly ascending within the book's records is refused.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wdx {
+
+// A list being gathered, one record at a time in ascending order.
+struct TPostingList {
+    std::string Gaps; // each record's distance from the one before (the first: from 0), 7 bits a byte
+    int32_t First = 0;
+    int32_t Last = 0;
+    int32_t Count = 0;
+};
+
+// record must be greater than the list's Last.
+void AppendPosting(TPostingList& list, int32_t record);
+
+// The stored form of a non-empty list.
+std::string EncodePostings(const TPostingList& list);
+
+// Appends the records of a stored list to records. False, with records as they were, when the bytes are no
+// list, or a record is below begin, not above every record already in records, or not below end.
+bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::vector<int32_t>& records);
+
+} // namespace wdx

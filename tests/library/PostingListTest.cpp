@@ -1,0 +1,140 @@
+// Lists of records as an index file stores them: what is written reads back the same, in either form, and
+// bytes that are no sound list are refused whole.
+#include "library/PostingList.h"
+#include "library/GramPostings.h"
+
+#include <gtest/gtest.h>
+
+using namespace wdx;
+
+namespace {
+
+TPostingList ListOf(const std::vector<int32_t>& records) {
+    TPostingList list;
+    for (int32_t r : records)
+        AppendPosting(list, r);
+    return list;
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to, int32_t step) {
+    std::vector<int32_t> v;
+    for (int32_t r = from; r < to; r += step)
+        v.push_back(r);
+    return v;
+}
+
+} // namespace
+
+TEST(PostingList, ListsReadBackAsWrittenInTheShorterForm) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> records;
+        bool bits; // expected to be stored as one bit per record
+    } cases[] = {
+        {"one record", {2}, false},
+        {"a few far apart", {2, 900, 70000, 2000000000}, false},
+        {"every record", Range(2, 5000, 1), true},
+        {"every other record", Range(7, 100000, 2), true},
+        {"every twentieth", Range(3, 100000, 20), false},
+        {"dense then sparse",
+         [] {
+             auto v = Range(2, 3000, 1);
+             v.push_back(1 << 30);
+             return v;
+         }(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPostingList list = ListOf(c.records);
+        const std::string stored = EncodePostings(list);
+        EXPECT_EQ(stored[0] == 1, c.bits);
+        EXPECT_LE(stored.size(), list.Gaps.size() + 1);
+        std::vector<int32_t> back;
+        ASSERT_TRUE(DecodePostings(stored, 2, INT32_MAX, back));
+        EXPECT_EQ(back, c.records);
+    }
+}
+
+TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
+    const std::string sparse = EncodePostings(ListOf({5, 9, 40})),
+                      dense = EncodePostings(ListOf(Range(10, 90, 1)));
+    ASSERT_EQ(dense[0], 1);
+    struct Case {
+        const char* name;
+        std::string stored;
+        int32_t end;
+        std::vector<int32_t> before; // records of earlier parts
+    } cases[] = {
+        {"no bytes", "", 100, {}},
+        {"an unknown form", "\x07\x05", 100, {}},
+        {"a list without records", std::string(1, '\0'), 100, {}},
+        {"a number cut short", std::string("\x00\x05\x84", 3), 100, {}},
+        {"a number of over 31 bits", std::string("\x00\xFF\xFF\xFF\xFF\x0F", 6), INT32_MAX, {}},
+        {"a record repeated", std::string("\x00\x05\x00", 3), 100, {}},
+        {"a record at the end", sparse, 40, {}},
+        {"a record below the first", std::string("\x00\x01", 2), 100, {}},
+        {"not above an earlier part", sparse, 100, {3, 5}},
+        {"bits not above an earlier part", dense, 100, {10}},
+        {"bits past the end", dense, 80, {}},
+        {"bits longer than the book", dense + std::string(40, '\0'), 100, {}},
+        {"bits without a record", std::string("\x01\x0A\x00\x00", 4), 100, {}},
+        {"bits without bytes", std::string("\x01\x0A", 2), 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> records = c.before;
+        EXPECT_FALSE(DecodePostings(c.stored, 2, c.end, records));
+        EXPECT_EQ(records, c.before);
+    }
+    // Parts in order append.
+    std::vector<int32_t> records = {2, 3};
+    ASSERT_TRUE(DecodePostings(sparse, 2, 100, records));
+    ASSERT_TRUE(DecodePostings(EncodePostings(ListOf(Range(50, 99, 1))), 2, 100, records));
+    EXPECT_EQ(records.size(), 2u + 3u + 49u);
+    EXPECT_EQ(records.back(), 98);
+}
+
+TEST(GramPostings, EveryGramsRecordsComeOutOrderedByGram) {
+    TGramPostings postings;
+    // Enough grams to make the table grow several times; gram g is in the records that divide it.
+    const int32_t records = 60;
+    std::vector<TGram> grams;
+    for (int32_t r = 2; r < records; ++r) {
+        grams.clear();
+        for (TGram g = 0xFFFFFF; g > 0xFFFFFF - 20000; --g)
+            if (g % static_cast<TGram>(r) == 0) grams.push_back(g);
+        std::sort(grams.begin(), grams.end());
+        postings.Add(r, grams);
+    }
+    EXPECT_GT(postings.Bytes(), 0u);
+    TGram previous = 0;
+    size_t seen = 0;
+    bool ordered = true, exact = true;
+    ASSERT_TRUE(postings.Drain([&](TGram g, std::string_view stored) {
+        ordered = ordered && g > previous;
+        previous = g;
+        ++seen;
+        std::vector<int32_t> back, expected;
+        for (int32_t r = 2; r < records; ++r)
+            if (g % static_cast<TGram>(r) == 0) expected.push_back(r);
+        exact = exact && DecodePostings(stored, 2, records, back) && back == expected;
+        return true;
+    }));
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(exact);
+    size_t expectedGrams = 0;
+    for (TGram g = 0xFFFFFF; g > 0xFFFFFF - 20000; --g)
+        for (int32_t r = 2; r < records; ++r)
+            if (g % static_cast<TGram>(r) == 0) {
+                ++expectedGrams;
+                break;
+            }
+    EXPECT_EQ(seen, expectedGrams);
+    EXPECT_TRUE(postings.Empty());
+    // A put that fails stops the drain.
+    postings.Add(2, {1, 2, 3});
+    int calls = 0;
+    EXPECT_FALSE(postings.Drain([&](TGram, std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+}
