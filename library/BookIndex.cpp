@@ -154,8 +154,21 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
                 return false;
             }
         }
-        return PrepareSql(db, "SELECT records FROM postings WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
-                          index->query_, why);
+        if (!PrepareSql(db, "SELECT first FROM parts ORDER BY first", row, why)) return false;
+        int rc;
+        while ((rc = sqlite3_step(row.get())) == SQLITE_ROW) {
+            const sqlite3_int64 first = sqlite3_column_int64(row.get(), 0);
+            if (first < 2 || first >= identity.EntryCount) {
+                why = "a part of it starts at a record the book does not have";
+                return false;
+            }
+            index->parts_.push_back(static_cast<int32_t>(first));
+        }
+        if (rc != SQLITE_DONE) {
+            why = SqliteError(db);
+            return false;
+        }
+        return PrepareSql(db, "SELECT lists FROM postings WHERE id = ?1", index->query_, why);
     };
     if (!sound()) {
         index->Reject(why);
@@ -176,20 +189,23 @@ void TBookIndex::Reject(const std::string& why) {
 
 bool TBookIndex::Records(TGram gram, std::vector<int32_t>& records, std::string& error) {
     sqlite3_stmt* q = query_.get();
-    sqlite3_bind_int64(q, 1, int64_t{gram} << kPartBits);
-    sqlite3_bind_int64(q, 2, ((int64_t{gram} + 1) << kPartBits) - 1);
     records.clear();
-    int rc;
-    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, 0));
-        const std::string_view stored(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
-        if (!DecodePostings(stored, 2, entryCount_, records)) {
-            error = "it holds a list of records that is damaged or names a record the book does not have";
-            break;
+    for (size_t part = 0; part < parts_.size() && error.empty(); ++part) {
+        sqlite3_bind_int64(q, 1, int64_t{parts_[part]} << kPrefixBits | gram >> 8);
+        const int rc = sqlite3_step(q);
+        if (rc == SQLITE_ROW) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, 0));
+            const std::string_view block(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
+            const int32_t end = part + 1 < parts_.size() ? parts_[part + 1] : entryCount_;
+            std::string_view stored;
+            if (!FindInBlock(block, static_cast<unsigned char>(gram & 0xFF), stored) ||
+                (!stored.empty() && !DecodePostings(stored, parts_[part], end, records)))
+                error = "it holds a list of records that is damaged or names a record the book does not have";
+        } else if (rc != SQLITE_DONE) {
+            error = SqliteError(db_.get());
         }
+        sqlite3_reset(q);
     }
-    if (error.empty() && rc != SQLITE_ROW && rc != SQLITE_DONE) error = SqliteError(db_.get());
-    sqlite3_reset(q);
     return error.empty();
 }
 

@@ -13,13 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -32,11 +29,10 @@ namespace wdx {
 
 namespace {
 
-constexpr int kWorkerNice = 5;       // as the search workers: the window's thread goes first
-constexpr int32_t kBatch = 64;       // records a worker reads at a time
-constexpr int32_t kAheadBatches = 8; // per worker, beyond the batch being written
-// The lists gathered in memory before they are written as a part: a search reads a gram's parts one row each.
-constexpr size_t kPartBytes = size_t{96} << 20;
+constexpr int kWorkerNice = 5;          // as the search workers: the window's thread goes first
+constexpr int32_t kPartRecords = 8192;  // records a worker takes at a time, written as one part
+constexpr int32_t kBatch = 64;          // record entries read at a time
+constexpr size_t kPartPairs = 2u << 20; // a part is written early once it has this many record-gram pairs
 
 // Stored pictures, sounds and archives have a zero byte near their start, text never has: their grams would
 // swell the index with words no key has. They are listed instead, and every search reads them.
@@ -44,111 +40,147 @@ bool LooksLikeText(const std::string& data) {
     return data.find('\0', 0) >= std::min<size_t>(data.size(), 4096);
 }
 
-struct TRecordGrams {
-    bool Readable = false;
-    bool Indexed = false; // text: its grams go into the index
-    std::vector<TGram> Grams;
-};
-
-struct TBatch {
-    int32_t First = 0;
-    std::vector<TRecordGrams> Records;
-};
-
-// Reads records 2 .. EntryCount-1 on worker threads and hands them over in record order.
-class TGramReader {
+// The index file being written, shared by the workers: each reads a run of records and writes it as a part.
+class TIndexWriter {
 public:
-    TGramReader(const TWDXManage& book, unsigned threads, const std::atomic<bool>& stop)
-        : book_(book), stop_(stop), end_(std::max(book.Header.EntryCount, 2)),
-          ahead_(kAheadBatches * static_cast<int32_t>(threads)) {
+    TIndexWriter(const TWDXManage& book, const std::atomic<bool>& stop, sqlite3* db)
+        : book_(book), stop_(stop), db_(db), end_(std::max(book.Header.EntryCount, 2)) {}
+
+    bool Prepare(std::string& error) {
+        return PrepareSql(db_, "INSERT INTO postings(id, lists) VALUES(?1, ?2)", addBlock_, error) &&
+               PrepareSql(db_, "INSERT INTO parts(first) VALUES(?1)", addPart_, error) &&
+               PrepareSql(db_, "INSERT INTO unreadable(record) VALUES(?1)", addUnreadable_, error) &&
+               PrepareSql(db_, "INSERT INTO unindexed(record) VALUES(?1)", addUnindexed_, error);
+    }
+
+    // Reads every record on threads workers; false with the first error set.
+    bool Run(unsigned threads, std::string& error) {
+        std::vector<std::thread> workers;
         try {
             for (unsigned i = 0; i < threads; ++i)
-                workers_.emplace_back(&TGramReader::Work, this);
-        } catch (...) {
-            Finish();
-            throw;
+                workers.emplace_back(&TIndexWriter::Work, this);
+        } catch (const std::exception& e) {
+            Fail(e.what());
         }
-    }
-    ~TGramReader() { Finish(); }
-
-    // The next batch; false at the end, or once stop is set.
-    bool Next(TBatch& batch) {
-        std::unique_lock<std::mutex> lk(m_);
-        if (taken_ >= end_) return false;
-        // The stop flag is the caller's and wakes nobody: it is looked at every few milliseconds.
-        while (!readyCv_.wait_for(lk, std::chrono::milliseconds(5),
-                                  [&] { return stop_ || ready_.count(taken_) > 0; })) {
-        }
-        if (stop_) return false;
-        batch = std::move(ready_.extract(taken_).mapped());
-        taken_ += static_cast<int32_t>(batch.Records.size());
-        workCv_.notify_all();
-        return true;
+        for (auto& w : workers)
+            w.join();
+        error = error_;
+        return error_.empty() && !workers.empty();
     }
 
 private:
-    void Finish() {
-        {
-            std::lock_guard<std::mutex> lk(m_);
-            finished_ = true;
+    bool Stopped() const { return stop_ || failed_; }
+
+    void Fail(const std::string& why) {
+        std::lock_guard<std::mutex> lk(dbMutex_);
+        if (error_.empty()) error_ = why;
+        failed_ = true;
+    }
+
+    bool Step(sqlite3_stmt* st) {
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        if (!ok && error_.empty()) error_ = SqliteError(db_);
+        sqlite3_reset(st);
+        return ok;
+    }
+
+    // Writes the part gathered from first on, and the records of it that are no text.
+    bool WritePart(int32_t first, TGramPostings& postings, std::vector<int32_t>& unreadable,
+                   std::vector<int32_t>& unindexed, std::vector<TGramBlock>& blocks) {
+        const bool hasPart = !postings.Empty();
+        postings.Drain(blocks); // sorted and encoded before the file is taken: the other workers go on
+        std::lock_guard<std::mutex> lk(dbMutex_);
+        if (failed_) return false;
+        bool ok = true;
+        if (hasPart) {
+            sqlite3_bind_int(addPart_.get(), 1, first);
+            ok = Step(addPart_.get());
         }
-        workCv_.notify_all();
-        for (auto& w : workers_)
-            w.join();
-        workers_.clear();
+        for (size_t i = 0; i < blocks.size() && ok && !stop_; ++i) {
+            sqlite3_bind_int64(addBlock_.get(), 1, int64_t{first} << kPrefixBits | blocks[i].Prefix);
+            sqlite3_bind_blob(addBlock_.get(), 2, blocks[i].Lists.data(),
+                              static_cast<int>(blocks[i].Lists.size()), SQLITE_STATIC);
+            ok = Step(addBlock_.get());
+        }
+        for (auto [list, st] :
+             {std::pair{&unreadable, addUnreadable_.get()}, {&unindexed, addUnindexed_.get()}})
+            for (size_t i = 0; i < list->size() && ok; ++i) {
+                sqlite3_bind_int(st, 1, (*list)[i]);
+                ok = Step(st);
+            }
+        unreadable.clear();
+        unindexed.clear();
+        if (!ok) failed_ = true;
+        return ok;
+    }
+
+    // Reads one record; false when it cannot be read.
+    bool Read(const TRecordEntry& entry, TMemoryStream& buffer, TInflater& inflater) {
+        try {
+            uint32_t dataCRC = 0;
+            return book_.ReadStoredBytes(entry, buffer, dataCRC) &&
+                   book_.DecodeRecord(buffer, dataCRC, inflater);
+        } catch (const std::bad_alloc& e) {
+            // As the search does: a record too large for memory counts as unreadable.
+            DebugLog("BuildBookIndex", e.what());
+            buffer = TMemoryStream();
+            return false;
+        }
     }
 
     void Work() {
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
-        TMemoryStream buffer;
-        TInflater inflater;
-        std::vector<TRecordEntry> entries;
-        std::unique_lock<std::mutex> lk(m_);
-        for (;;) {
-            workCv_.wait(
-                lk, [&] { return finished_ || stop_ || (next_ < end_ && next_ < taken_ + ahead_ * kBatch); });
-            if (finished_ || stop_) return;
-            TBatch batch;
-            batch.First = next_;
-            const int32_t count = std::min(kBatch, end_ - next_);
-            next_ += count;
-            lk.unlock();
-            batch.Records.resize(static_cast<size_t>(count));
-            const bool entriesRead = book_.ReadEntries(batch.First, count, entries);
-            for (int32_t i = 0; i < count && entriesRead && !stop_; ++i) {
-                TRecordGrams& r = batch.Records[static_cast<size_t>(i)];
-                try {
-                    uint32_t dataCRC = 0;
-                    r.Readable = book_.ReadStoredBytes(entries[static_cast<size_t>(i)], buffer, dataCRC) &&
-                                 book_.DecodeRecord(buffer, dataCRC, inflater);
-                    r.Indexed = r.Readable && LooksLikeText(buffer.Data());
-                    if (!r.Indexed) continue;
-                    RecordGrams(buffer.Data(), r.Grams);
-                    r.Grams.shrink_to_fit();
-                } catch (const std::exception& e) {
-                    // As the search does: a record too large for memory counts as unreadable.
-                    DebugLog("BuildBookIndex", e.what());
-                    buffer = TMemoryStream();
-                    r = TRecordGrams();
+        try {
+            TMemoryStream buffer;
+            TInflater inflater;
+            std::vector<TRecordEntry> entries;
+            std::vector<TGram> grams;
+            std::vector<int32_t> unreadable, unindexed;
+            TGramPostings postings;
+            std::vector<TGramBlock> blocks;
+            for (;;) {
+                const int32_t from = next_.fetch_add(kPartRecords);
+                if (from >= end_ || from < 2 || Stopped()) return;
+                const int32_t to = from + std::min(kPartRecords, end_ - from);
+                int32_t partFirst = from;
+                for (int32_t batch = from; batch < to; batch += kBatch) {
+                    const int32_t count = std::min(kBatch, to - batch);
+                    if (!book_.ReadEntries(batch, count, entries)) {
+                        Fail(book_.FileName() + ": its record table cannot be read");
+                        return;
+                    }
+                    for (int32_t i = 0; i < count; ++i) {
+                        if (Stopped()) return;
+                        const int32_t record = batch + i;
+                        const bool readable = Read(entries[static_cast<size_t>(i)], buffer, inflater);
+                        if (readable && LooksLikeText(buffer.Data())) {
+                            RecordGrams(buffer.Data(), grams);
+                            postings.Add(record, grams);
+                        } else {
+                            (readable ? unindexed : unreadable).push_back(record);
+                        }
+                        if (postings.Pairs() >= kPartPairs) {
+                            if (!WritePart(partFirst, postings, unreadable, unindexed, blocks)) return;
+                            partFirst = record + 1;
+                        }
+                    }
                 }
+                if (!WritePart(partFirst, postings, unreadable, unindexed, blocks)) return;
             }
-            lk.lock();
-            ready_.emplace(batch.First, std::move(batch));
-            readyCv_.notify_one();
+        } catch (const std::exception& e) {
+            Fail(e.what());
         }
     }
 
     const TWDXManage& book_;
     const std::atomic<bool>& stop_;
+    sqlite3* const db_;
     const int32_t end_;
-    const int32_t ahead_;
-    std::mutex m_;
-    std::condition_variable workCv_, readyCv_;
-    int32_t next_ = 2;  // next record for a worker
-    int32_t taken_ = 2; // next record for the writer
-    bool finished_ = false;
-    std::map<int32_t, TBatch> ready_;
-    std::vector<std::thread> workers_;
+    std::atomic<int32_t> next_{2};
+    std::mutex dbMutex_;
+    std::atomic<bool> failed_{false};
+    std::string error_;
+    TSqliteStatement addBlock_, addPart_, addUnreadable_, addUnindexed_;
 };
 
 // A part file left by a process that is gone is removed; one of a running build is left alone.
@@ -172,7 +204,7 @@ bool SyncFile(const std::string& path) {
     return ok;
 }
 
-// Writes the index into part; false with error set, or with stopped set.
+// Writes the index into part; false with error set, or with stop set.
 bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIdentity& identity,
                 const std::atomic<bool>& stop, unsigned threads, std::string& error) {
     TSqliteDb db;
@@ -185,61 +217,22 @@ bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIden
                               "; PRAGMA user_version=" + std::to_string(kIndexFormat) + ";" + kIndexSchema +
                               "BEGIN;";
     if (!ExecSql(db.get(), setup.c_str(), error)) return false;
-    TSqliteStatement addList, addUnreadable, addUnindexed, addBook;
-    if (!PrepareSql(db.get(), "INSERT INTO postings(id, records) VALUES(?1, ?2)", addList, error) ||
-        !PrepareSql(db.get(), "INSERT INTO unreadable(record) VALUES(?1)", addUnreadable, error) ||
-        !PrepareSql(db.get(), "INSERT INTO unindexed(record) VALUES(?1)", addUnindexed, error) ||
-        !PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4)", addBook, error))
-        return false;
-    const auto run = [&](sqlite3_stmt* st) {
-        const bool ok = sqlite3_step(st) == SQLITE_DONE;
-        if (!ok) error = SqliteError(db.get());
-        sqlite3_reset(st);
-        return ok;
-    };
-    TGramPostings postings;
-    int64_t partNo = 0;
-    const auto writePart = [&] {
-        const bool ok = postings.Drain([&](TGram gram, std::string_view stored) {
-            if (stop) return false;
-            sqlite3_bind_int64(addList.get(), 1, int64_t{gram} << kPartBits | partNo);
-            sqlite3_bind_blob(addList.get(), 2, stored.data(), static_cast<int>(stored.size()),
-                              SQLITE_STATIC);
-            return run(addList.get());
-        });
-        ++partNo;
-        return ok;
-    };
     {
-        TGramReader reader(book, threads, stop);
-        TBatch batch;
-        while (reader.Next(batch)) {
-            for (size_t i = 0; i < batch.Records.size(); ++i) {
-                const TRecordGrams& r = batch.Records[i];
-                const int32_t record = batch.First + static_cast<int32_t>(i);
-                if (r.Indexed) {
-                    postings.Add(record, r.Grams);
-                    continue;
-                }
-                sqlite3_stmt* st = r.Readable ? addUnindexed.get() : addUnreadable.get();
-                sqlite3_bind_int(st, 1, record);
-                if (!run(st)) return false;
-            }
-            // The last part takes whatever is left: the part number has its bits.
-            if (postings.Bytes() > kPartBytes && partNo + 1 < (int64_t{1} << kPartBits) && !writePart())
-                return false;
-        }
+        TIndexWriter writer(book, stop, db.get());
+        if (!writer.Prepare(error) || !writer.Run(threads, error) || stop) return false;
     }
-    if (stop || (!postings.Empty() && !writePart()) || stop) return false;
+    TSqliteStatement addBook;
+    if (!PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4)", addBook, error)) return false;
     sqlite3_bind_int64(addBook.get(), 1, identity.Size);
     sqlite3_bind_int64(addBook.get(), 2, identity.ModifiedNs);
     sqlite3_bind_int64(addBook.get(), 3, identity.Checksum);
     sqlite3_bind_int(addBook.get(), 4, identity.EntryCount);
-    if (!run(addBook.get()) || !ExecSql(db.get(), "COMMIT", error)) return false;
-    addList.reset();
-    addUnreadable.reset();
-    addUnindexed.reset();
+    if (sqlite3_step(addBook.get()) != SQLITE_DONE) {
+        error = SqliteError(db.get());
+        return false;
+    }
     addBook.reset();
+    if (!ExecSql(db.get(), "COMMIT", error)) return false;
     if (sqlite3_close(db.release()) != SQLITE_OK) {
         error = "the index could not be closed";
         return false;

@@ -1,37 +1,33 @@
 #pragma once
-// Gathers, record by record in ascending order, the list of records of every gram (SearchGrams.h), and hands
-// them over ordered by gram. Kept compact (the lists grow as their stored form) so that a large book can be
-// gathered in memory between two writes.
+// Gathers, record by record in ascending order, which records have which gram (SearchGrams.h), and makes
+// the blocks of lists an index stores (PostingList.h). Kept as plain pairs and sorted once: a book has
+// millions of distinct grams, and filing every pair into its gram's list as it comes is a cache miss each.
 #include "library/PostingList.h"
 #include "library/SearchGrams.h"
 
 #include <cstdint>
-#include <functional>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace wdx {
 
+// The stored lists of the grams that start with the two bytes Prefix.
+struct TGramBlock {
+    uint32_t Prefix = 0;
+    std::string Lists;
+};
+
 class TGramPostings {
 public:
-    // record above every record added before; grams distinct.
+    // record above every record added before; a gram may be there more than once.
     void Add(int32_t record, const std::vector<TGram>& grams);
-    // About the memory the lists take.
-    size_t Bytes() const { return bytes_; }
-    bool Empty() const { return lists_.empty(); }
-    // Calls put with each gram and its stored list, ascending by gram, then forgets them all. Stops at the
-    // first put that returns false, and returns false then.
-    bool Drain(const std::function<bool(TGram gram, std::string_view stored)>& put);
+    size_t Pairs() const { return pairs_.size(); }
+    bool Empty() const { return pairs_.empty(); }
+    // The blocks of everything added, ascending by prefix; then forgets it all.
+    void Drain(std::vector<TGramBlock>& blocks);
 
 private:
-    uint32_t& Slot(TGram gram);
-    void Grow();
-
-    // Open addressing: slot_ holds 1 + an index into grams_/lists_, 0 when free.
-    std::vector<uint32_t> slots_;
-    std::vector<TGram> grams_;
-    std::vector<TPostingList> lists_;
-    size_t bytes_ = 0;
+    std::vector<uint64_t> pairs_, spare_; // gram << 32 | record
 };
 
 } // namespace wdx

@@ -8,15 +8,17 @@ namespace wdx {
 constexpr int32_t kIndexApplicationId = 0x57445849; // "WDXI"
 constexpr int32_t kIndexFormat = 2;
 
-// A gram's records (PostingList.h) are stored in one row per part of the book, keyed by the gram and the
-// part's number, kPartBits below it: a large book is gathered and written in parts, each over records
-// above those of the parts before. Only records and grams are stored: the index keeps no text of the book.
-constexpr int kPartBits = 16;
+// The book's records are indexed in parts, each a run of records from the part's first record to the next
+// part's: a part is gathered and sorted in memory of its own, on any worker, and written as one piece.
+// Each block of a part (GramPostings.h) is one row, keyed by the part's first record above the block's
+// two bytes. Only records and grams are stored: the index keeps no text of the book.
+constexpr int kPrefixBits = 16;
 constexpr const char* kIndexSchema =
     "CREATE TABLE book(size INTEGER NOT NULL, modified INTEGER NOT NULL, checksum INTEGER NOT NULL,"
     " entries INTEGER NOT NULL);"
     "CREATE TABLE unreadable(record INTEGER PRIMARY KEY);"
     "CREATE TABLE unindexed(record INTEGER PRIMARY KEY);" // read, not text: proposed for every key
-    "CREATE TABLE postings(id INTEGER PRIMARY KEY, records BLOB NOT NULL);";
+    "CREATE TABLE parts(first INTEGER PRIMARY KEY);"
+    "CREATE TABLE postings(id INTEGER PRIMARY KEY, lists BLOB NOT NULL);";
 
 } // namespace wdx

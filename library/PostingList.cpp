@@ -101,4 +101,29 @@ bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::ve
     return true;
 }
 
+void AppendToBlock(std::string& block, unsigned char last, std::string_view stored) {
+    block += static_cast<char>(last);
+    PutNumber(block, static_cast<uint32_t>(stored.size()));
+    block += stored;
+}
+
+bool FindInBlock(std::string_view block, unsigned char last, std::string_view& stored) {
+    stored = {};
+    int previous = -1;
+    for (size_t at = 0; at < block.size();) {
+        const auto byte = static_cast<unsigned char>(block[at++]);
+        uint32_t length = 0;
+        if (byte <= previous || !GetNumber(block, at, length) || length == 0 || length > block.size() - at)
+            return false;
+        if (byte == last) {
+            stored = block.substr(at, length);
+            return true;
+        }
+        if (byte > last) return true;
+        previous = byte;
+        at += length;
+    }
+    return !block.empty();
+}
+
 } // namespace wdx

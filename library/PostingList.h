@@ -28,4 +28,12 @@ std::string EncodePostings(const TPostingList& list);
 // list, or a record is below begin, not above every record already in records, or not below end.
 bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::vector<int32_t>& records);
 
+// The lists of the grams that share their first two bytes are stored together, as one block: for each gram,
+// ascending, its last byte, the length of its stored list and the list. Grams far outnumber the rows a
+// table keeps cheaply; the characters they start with do not.
+void AppendToBlock(std::string& block, unsigned char last, std::string_view stored);
+// The stored list of the gram that ends in last: empty when the block has none. False when the block is
+// damaged before that gram's place.
+bool FindInBlock(std::string_view block, unsigned char last, std::string_view& stored);
+
 } // namespace wdx

@@ -36,12 +36,10 @@ void SortDistinct(std::vector<TGram>& grams) {
 
 void RecordGrams(std::string& data, std::vector<TGram>& grams) {
     grams.clear();
-    grams.reserve(data.size());
     if (LowerForSearch(data))
         Utf8Grams(data, grams);
     else
         GbkGrams(data, grams);
-    SortDistinct(grams);
 }
 
 bool KeyGrams(const TSearchKey& key, TKeyGrams& grams) {

@@ -20,7 +20,8 @@ namespace wdx {
 
 using TGram = uint32_t; // three bytes, the first one highest
 
-// Lower-cases data in place as LowerAndFind compares it and puts its distinct grams into grams, ascending.
+// Lower-cases data in place as LowerAndFind compares it and puts its grams into grams, in the order of the
+// text, a gram as often as it occurs.
 void RecordGrams(std::string& data, std::vector<TGram>& grams);
 
 // The grams of a key for the records compared in GBK and for those that declare UTF-8.

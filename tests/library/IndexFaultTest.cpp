@@ -251,11 +251,13 @@ TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* put = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "REPLACE INTO postings(id, records) VALUES(?1, ?2)", -1, &put, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "REPLACE INTO postings(id, lists) VALUES(?1, ?2)", -1, &put, nullptr),
               SQLITE_OK);
     for (TGram g : grams.Gbk) {
-        sqlite3_bind_int64(put, 1, int64_t{g} << kPartBits);
-        sqlite3_bind_blob(put, 2, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+        std::string block;
+        AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), stored);
+        sqlite3_bind_int64(put, 1, int64_t{2} << kPrefixBits | g >> 8);
+        sqlite3_bind_blob(put, 2, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
         sqlite3_reset(put);
     }

@@ -95,46 +95,73 @@ TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
     EXPECT_EQ(records.back(), 98);
 }
 
-TEST(GramPostings, EveryGramsRecordsComeOutOrderedByGram) {
+TEST(PostingList, BlocksFindEachGramsListAndRefuseDamage) {
+    const std::string a = EncodePostings(ListOf({4, 8})), b = EncodePostings(ListOf(Range(2, 400, 1)));
+    std::string block;
+    AppendToBlock(block, 0x10, a);
+    AppendToBlock(block, 0xC4, b);
+    std::string_view stored;
+    ASSERT_TRUE(FindInBlock(block, 0x10, stored));
+    EXPECT_EQ(stored, a);
+    ASSERT_TRUE(FindInBlock(block, 0xC4, stored));
+    EXPECT_EQ(stored, b);
+    for (unsigned char absent : {0x00, 0x11, 0xFF}) {
+        ASSERT_TRUE(FindInBlock(block, absent, stored));
+        EXPECT_TRUE(stored.empty());
+    }
+    struct Case {
+        const char* name;
+        std::string block;
+    } damaged[] = {
+        {"empty", ""},
+        {"out of order", std::string("\x10\x01\x00\x08\x01\x00", 6)},
+        {"a gram twice", std::string("\x10\x01\x00\x10\x01\x00", 6)},
+        {"a list of no bytes", std::string("\x10\x00\xC4\x01\x00", 5)},
+        {"a list past the end", std::string("\x10\x09\x00", 3)},
+        {"a length cut short", std::string("\x10\x80", 2)},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(FindInBlock(c.block, 0xC4, stored));
+    }
+}
+
+TEST(GramPostings, EveryGramsRecordsComeOutInItsBlock) {
     TGramPostings postings;
-    // Enough grams to make the table grow several times; gram g is in the records that divide it.
+    // Enough grams to fill many blocks; gram g is in the records that divide it, given twice (a record
+    // names a gram as often as its text has it).
     const int32_t records = 60;
+    const TGram low = 0xFFFFFF - 20000;
     std::vector<TGram> grams;
     for (int32_t r = 2; r < records; ++r) {
         grams.clear();
-        for (TGram g = 0xFFFFFF; g > 0xFFFFFF - 20000; --g)
-            if (g % static_cast<TGram>(r) == 0) grams.push_back(g);
-        std::sort(grams.begin(), grams.end());
+        for (TGram g = 0xFFFFFF; g > low; --g)
+            if (g % static_cast<TGram>(r) == 0) grams.insert(grams.end(), {g, g});
         postings.Add(r, grams);
     }
-    EXPECT_GT(postings.Bytes(), 0u);
-    TGram previous = 0;
-    size_t seen = 0;
-    bool ordered = true, exact = true;
-    ASSERT_TRUE(postings.Drain([&](TGram g, std::string_view stored) {
-        ordered = ordered && g > previous;
-        previous = g;
-        ++seen;
-        std::vector<int32_t> back, expected;
+    EXPECT_GT(postings.Pairs(), 0u);
+    std::vector<TGramBlock> blocks;
+    postings.Drain(blocks);
+    EXPECT_TRUE(postings.Empty());
+    ASSERT_FALSE(blocks.empty());
+    for (size_t i = 1; i < blocks.size(); ++i)
+        ASSERT_LT(blocks[i - 1].Prefix, blocks[i].Prefix);
+    size_t checked = 0;
+    for (TGram g = 0xFFFFFF; g > low; --g) {
+        std::vector<int32_t> expected, back;
         for (int32_t r = 2; r < records; ++r)
             if (g % static_cast<TGram>(r) == 0) expected.push_back(r);
-        exact = exact && DecodePostings(stored, 2, records, back) && back == expected;
-        return true;
-    }));
-    EXPECT_TRUE(ordered);
-    EXPECT_TRUE(exact);
-    size_t expectedGrams = 0;
-    for (TGram g = 0xFFFFFF; g > 0xFFFFFF - 20000; --g)
-        for (int32_t r = 2; r < records; ++r)
-            if (g % static_cast<TGram>(r) == 0) {
-                ++expectedGrams;
-                break;
-            }
-    EXPECT_EQ(seen, expectedGrams);
-    EXPECT_TRUE(postings.Empty());
-    // A put that fails stops the drain.
-    postings.Add(2, {1, 2, 3});
-    int calls = 0;
-    EXPECT_FALSE(postings.Drain([&](TGram, std::string_view) { return ++calls < 2; }));
-    EXPECT_EQ(calls, 2);
+        const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](const TGramBlock& b) { return b.Prefix == g >> 8; });
+        std::string_view stored;
+        if (block != blocks.end()) {
+            ASSERT_TRUE(FindInBlock(block->Lists, g & 0xFF, stored));
+        }
+        if (!stored.empty()) {
+            ASSERT_TRUE(DecodePostings(stored, 2, records, back));
+        }
+        ASSERT_EQ(back, expected) << std::hex << g;
+        checked += !expected.empty();
+    }
+    EXPECT_GT(checked, 10000u);
 }
