@@ -154,15 +154,16 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
                 return false;
             }
         }
-        if (!PrepareSql(db, "SELECT first FROM parts ORDER BY first", row, why)) return false;
+        if (!PrepareSql(db, "SELECT id, first FROM parts ORDER BY first", row, why)) return false;
         int rc;
         while ((rc = sqlite3_step(row.get())) == SQLITE_ROW) {
-            const sqlite3_int64 first = sqlite3_column_int64(row.get(), 0);
-            if (first < 2 || first >= identity.EntryCount) {
-                why = "a part of it starts at a record the book does not have";
+            const sqlite3_int64 id = sqlite3_column_int64(row.get(), 0),
+                                first = sqlite3_column_int64(row.get(), 1);
+            if (first < 2 || first >= identity.EntryCount || id < 0 || id >= int64_t{1} << 40) {
+                why = "a part of it is not a part of the book";
                 return false;
             }
-            index->parts_.push_back(static_cast<int32_t>(first));
+            index->parts_.push_back({id, static_cast<int32_t>(first)});
         }
         if (rc != SQLITE_DONE) {
             why = SqliteError(db);
@@ -191,15 +192,15 @@ bool TBookIndex::Records(TGram gram, std::vector<int32_t>& records, std::string&
     sqlite3_stmt* q = query_.get();
     records.clear();
     for (size_t part = 0; part < parts_.size() && error.empty(); ++part) {
-        sqlite3_bind_int64(q, 1, int64_t{parts_[part]} << kPrefixBits | gram >> 8);
+        sqlite3_bind_int64(q, 1, parts_[part].Id << kPrefixBits | gram >> 8);
         const int rc = sqlite3_step(q);
         if (rc == SQLITE_ROW) {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(q, 0));
             const std::string_view block(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
-            const int32_t end = part + 1 < parts_.size() ? parts_[part + 1] : entryCount_;
+            const int32_t end = part + 1 < parts_.size() ? parts_[part + 1].First : entryCount_;
             std::string_view stored;
             if (!FindInBlock(block, static_cast<unsigned char>(gram & 0xFF), stored) ||
-                (!stored.empty() && !DecodePostings(stored, parts_[part], end, records)))
+                (!stored.empty() && !DecodePostings(stored, parts_[part].First, end, records)))
                 error = "it holds a list of records that is damaged or names a record the book does not have";
         } else if (rc != SQLITE_DONE) {
             error = SqliteError(db_.get());

@@ -66,7 +66,11 @@ private:
     ino_t inode_ = 0;
     TSqliteDb db_;
     TSqliteStatement query_;
-    std::vector<int32_t> parts_; // the first record of each part, ascending
+    struct TPart {
+        int64_t Id;
+        int32_t First;
+    };
+    std::vector<TPart> parts_; // ascending by first record
     std::vector<int32_t> unreadable_;
     std::vector<int32_t> unindexed_; // readable records that are not text: proposed for every key
     int32_t entryCount_ = 0;

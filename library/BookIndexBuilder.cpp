@@ -48,7 +48,7 @@ public:
 
     bool Prepare(std::string& error) {
         return PrepareSql(db_, "INSERT INTO postings(id, lists) VALUES(?1, ?2)", addBlock_, error) &&
-               PrepareSql(db_, "INSERT INTO parts(first) VALUES(?1)", addPart_, error) &&
+               PrepareSql(db_, "INSERT INTO parts(id, first) VALUES(?1, ?2)", addPart_, error) &&
                PrepareSql(db_, "INSERT INTO unreadable(record) VALUES(?1)", addUnreadable_, error) &&
                PrepareSql(db_, "INSERT INTO unindexed(record) VALUES(?1)", addUnindexed_, error);
     }
@@ -88,16 +88,17 @@ private:
     bool WritePart(int32_t first, TGramPostings& postings, std::vector<int32_t>& unreadable,
                    std::vector<int32_t>& unindexed, std::vector<TGramBlock>& blocks) {
         const bool hasPart = !postings.Empty();
-        postings.Drain(blocks); // sorted and encoded before the file is taken: the other workers go on
+        postings.Drain(first, blocks); // sorted and encoded before the file is taken: the other workers go on
         std::lock_guard<std::mutex> lk(dbMutex_);
         if (failed_) return false;
         bool ok = true;
         if (hasPart) {
-            sqlite3_bind_int(addPart_.get(), 1, first);
+            sqlite3_bind_int64(addPart_.get(), 1, ++parts_);
+            sqlite3_bind_int(addPart_.get(), 2, first);
             ok = Step(addPart_.get());
         }
         for (size_t i = 0; i < blocks.size() && ok && !stop_; ++i) {
-            sqlite3_bind_int64(addBlock_.get(), 1, int64_t{first} << kPrefixBits | blocks[i].Prefix);
+            sqlite3_bind_int64(addBlock_.get(), 1, parts_ << kPrefixBits | blocks[i].Prefix);
             sqlite3_bind_blob(addBlock_.get(), 2, blocks[i].Lists.data(),
                               static_cast<int>(blocks[i].Lists.size()), SQLITE_STATIC);
             ok = Step(addBlock_.get());
@@ -177,6 +178,7 @@ private:
     sqlite3* const db_;
     const int32_t end_;
     std::atomic<int32_t> next_{2};
+    int64_t parts_ = 0;
     std::mutex dbMutex_;
     std::atomic<bool> failed_{false};
     std::string error_;

@@ -9,7 +9,7 @@ void TGramPostings::Add(int32_t record, const std::vector<TGram>& grams) {
         pairs_.push_back(uint64_t{gram} << 32 | static_cast<uint32_t>(record));
 }
 
-void TGramPostings::Drain(std::vector<TGramBlock>& blocks) {
+void TGramPostings::Drain(int32_t base, std::vector<TGramBlock>& blocks) {
     // A stable sort on the gram's three bytes, lowest first: the records of a gram stay ascending.
     spare_.resize(pairs_.size());
     for (int shift = 32; shift < 56; shift += 8) {
@@ -33,7 +33,8 @@ void TGramPostings::Drain(std::vector<TGramBlock>& blocks) {
             if (list.Count == 0 || record != list.Last) AppendPosting(list, record);
         }
         if (blocks.empty() || blocks.back().Prefix != gram >> 8) blocks.push_back({gram >> 8, {}});
-        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF), EncodePostings(list));
+        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF),
+                      EncodePostings(list, base));
     }
     pairs_.clear();
 }

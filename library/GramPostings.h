@@ -23,8 +23,9 @@ public:
     void Add(int32_t record, const std::vector<TGram>& grams);
     size_t Pairs() const { return pairs_.size(); }
     bool Empty() const { return pairs_.empty(); }
-    // The blocks of everything added, ascending by prefix; then forgets it all.
-    void Drain(std::vector<TGramBlock>& blocks);
+    // The blocks of everything added, ascending by prefix, for a part that starts at record base (at most the
+    // first record added); then forgets it all.
+    void Drain(int32_t base, std::vector<TGramBlock>& blocks);
 
 private:
     std::vector<uint64_t> pairs_, spare_; // gram << 32 | record

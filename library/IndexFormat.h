@@ -10,15 +10,16 @@ constexpr int32_t kIndexFormat = 2;
 
 // The book's records are indexed in parts, each a run of records from the part's first record to the next
 // part's: a part is gathered and sorted in memory of its own, on any worker, and written as one piece.
-// Each block of a part (GramPostings.h) is one row, keyed by the part's first record above the block's
-// two bytes. Only records and grams are stored: the index keeps no text of the book.
+// Each block of a part (GramPostings.h) is one row, keyed by the part's number above the block's two bytes:
+// parts are numbered in the order they are written, so that every row is added at the end of the table
+// and its pages are filled. Only records and grams are stored: the index keeps no text of the book.
 constexpr int kPrefixBits = 16;
 constexpr const char* kIndexSchema =
     "CREATE TABLE book(size INTEGER NOT NULL, modified INTEGER NOT NULL, checksum INTEGER NOT NULL,"
     " entries INTEGER NOT NULL);"
     "CREATE TABLE unreadable(record INTEGER PRIMARY KEY);"
     "CREATE TABLE unindexed(record INTEGER PRIMARY KEY);" // read, not text: proposed for every key
-    "CREATE TABLE parts(first INTEGER PRIMARY KEY);"
+    "CREATE TABLE parts(id INTEGER PRIMARY KEY, first INTEGER NOT NULL UNIQUE);"
     "CREATE TABLE postings(id INTEGER PRIMARY KEY, lists BLOB NOT NULL);";
 
 } // namespace wdx

@@ -6,8 +6,6 @@ namespace wdx {
 
 namespace {
 
-enum : unsigned char { kGaps = 0, kBits = 1 };
-
 void PutNumber(std::string& out, uint32_t v) {
     while (v >= 0x80) {
         out += static_cast<char>((v & 0x7F) | 0x80);
@@ -16,14 +14,14 @@ void PutNumber(std::string& out, uint32_t v) {
     out += static_cast<char>(v);
 }
 
-// A number of at most 31 bits; false at the end of the bytes or on a longer one.
+// A number of at most 32 bits; false at the end of the bytes or on a longer one.
 bool GetNumber(std::string_view s, size_t& at, uint32_t& v) {
     v = 0;
     for (int shift = 0; shift < 35; shift += 7) {
         if (at >= s.size()) return false;
         const auto byte = static_cast<unsigned char>(s[at++]);
         v |= static_cast<uint32_t>(byte & 0x7F) << shift;
-        if (!(byte & 0x80)) return v <= 0x7FFFFFFF && (shift < 28 || byte < 0x08);
+        if (!(byte & 0x80)) return shift < 28 || byte < 0x10;
     }
     return false;
 }
@@ -31,28 +29,31 @@ bool GetNumber(std::string_view s, size_t& at, uint32_t& v) {
 } // namespace
 
 void AppendPosting(TPostingList& list, int32_t record) {
-    if (list.Count == 0) list.First = record;
-    PutNumber(list.Gaps, static_cast<uint32_t>(record - list.Last));
+    if (list.Count == 0)
+        list.First = record;
+    else
+        PutNumber(list.Gaps, static_cast<uint32_t>(record - list.Last));
     list.Last = record;
     ++list.Count;
 }
 
-std::string EncodePostings(const TPostingList& list) {
+std::string EncodePostings(const TPostingList& list, int32_t base) {
+    const auto offset = static_cast<uint32_t>(list.First - base) << 1;
     const size_t bitBytes = static_cast<size_t>(list.Last - list.First) / 8 + 1;
     std::string out;
-    if (bitBytes + 5 >= list.Gaps.size()) {
-        out.reserve(list.Gaps.size() + 1);
-        out += static_cast<char>(kGaps);
+    if (bitBytes >= list.Gaps.size()) {
+        out.reserve(list.Gaps.size() + 5);
+        PutNumber(out, offset);
         out += list.Gaps;
         return out;
     }
-    out += static_cast<char>(kBits);
-    PutNumber(out, static_cast<uint32_t>(list.First));
+    PutNumber(out, offset | 1);
     const size_t bits = out.size();
     out.resize(bits + bitBytes);
+    out[bits] = 1;
     size_t at = 0;
     uint32_t gap = 0;
-    int64_t record = 0;
+    int64_t record = list.First;
     while (GetNumber(list.Gaps, at, gap)) {
         record += gap;
         const auto i = static_cast<size_t>(record - list.First);
@@ -63,31 +64,27 @@ std::string EncodePostings(const TPostingList& list) {
 
 bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::vector<int32_t>& records) {
     const size_t before = records.size();
-    int64_t last = records.empty() ? int64_t{begin} - 1 : std::max<int64_t>(begin - 1, records.back());
+    const int64_t above = records.empty() ? int64_t{begin} - 1 : std::max<int64_t>(begin - 1, records.back());
     const auto refuse = [&] {
         records.resize(before);
         return false;
     };
-    if (stored.empty()) return false;
-    size_t at = 1;
+    size_t at = 0;
     uint32_t v = 0;
-    if (stored[0] == kGaps) {
-        if (at == stored.size()) return false;
-        int64_t record = 0;
-        while (at < stored.size()) {
-            if (!GetNumber(stored, at, v)) return refuse();
+    if (!GetNumber(stored, at, v)) return false;
+    const int64_t first = int64_t{begin} + (v >> 1);
+    if (first <= above || first >= end) return false;
+    if (!(v & 1)) {
+        records.push_back(static_cast<int32_t>(first));
+        for (int64_t record = first; at < stored.size();) {
+            if (!GetNumber(stored, at, v) || v == 0) return refuse();
             record += v;
-            if (record <= last || record >= end) return refuse();
+            if (record >= end) return refuse();
             records.push_back(static_cast<int32_t>(record));
-            last = record;
         }
         return true;
     }
-    if (stored[0] != kBits || !GetNumber(stored, at, v)) return false;
-    const int64_t first = v;
-    if (first <= last || at == stored.size() ||
-        static_cast<int64_t>(stored.size() - at) > (int64_t{end} - first + 7) / 8)
-        return refuse();
+    if (at == stored.size() || static_cast<int64_t>(stored.size() - at) > (end - first + 7) / 8) return false;
     for (size_t i = at; i < stored.size(); ++i) {
         const auto byte = static_cast<unsigned char>(stored[i]);
         for (int bit = 0; bit < 8; ++bit) {

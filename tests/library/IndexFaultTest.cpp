@@ -247,16 +247,20 @@ TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
     ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
     TPostingList outside;
     AppendPosting(outside, 99999);
-    const std::string stored = EncodePostings(outside);
+    const std::string stored = EncodePostings(outside, 2);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id FROM parts WHERE first = 2", -1, &put, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(put), SQLITE_ROW);
+    const int64_t part = sqlite3_column_int64(put, 0);
+    sqlite3_finalize(put);
     ASSERT_EQ(sqlite3_prepare_v2(db, "REPLACE INTO postings(id, lists) VALUES(?1, ?2)", -1, &put, nullptr),
               SQLITE_OK);
     for (TGram g : grams.Gbk) {
         std::string block;
         AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), stored);
-        sqlite3_bind_int64(put, 1, int64_t{2} << kPrefixBits | g >> 8);
+        sqlite3_bind_int64(put, 1, part << kPrefixBits | g >> 8);
         sqlite3_bind_blob(put, 2, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
         sqlite3_reset(put);

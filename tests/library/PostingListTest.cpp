@@ -47,19 +47,21 @@ TEST(PostingList, ListsReadBackAsWrittenInTheShorterForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TPostingList list = ListOf(c.records);
-        const std::string stored = EncodePostings(list);
-        EXPECT_EQ(stored[0] == 1, c.bits);
-        EXPECT_LE(stored.size(), list.Gaps.size() + 1);
-        std::vector<int32_t> back;
-        ASSERT_TRUE(DecodePostings(stored, 2, INT32_MAX, back));
-        EXPECT_EQ(back, c.records);
+        for (int32_t base : {2, c.records.front()}) {
+            const std::string stored = EncodePostings(list, base);
+            EXPECT_EQ(stored[0] & 1, c.bits);
+            EXPECT_LE(stored.size(), list.Gaps.size() + 5);
+            std::vector<int32_t> back;
+            ASSERT_TRUE(DecodePostings(stored, base, INT32_MAX, back));
+            EXPECT_EQ(back, c.records);
+        }
     }
 }
 
 TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
-    const std::string sparse = EncodePostings(ListOf({5, 9, 40})),
-                      dense = EncodePostings(ListOf(Range(10, 90, 1)));
-    ASSERT_EQ(dense[0], 1);
+    const std::string sparse = EncodePostings(ListOf({5, 9, 40}), 2),
+                      dense = EncodePostings(ListOf(Range(10, 90, 1)), 2);
+    ASSERT_EQ(dense[0] & 1, 1);
     struct Case {
         const char* name;
         std::string stored;
@@ -67,19 +69,18 @@ TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
         std::vector<int32_t> before; // records of earlier parts
     } cases[] = {
         {"no bytes", "", 100, {}},
-        {"an unknown form", "\x07\x05", 100, {}},
-        {"a list without records", std::string(1, '\0'), 100, {}},
-        {"a number cut short", std::string("\x00\x05\x84", 3), 100, {}},
-        {"a number of over 31 bits", std::string("\x00\xFF\xFF\xFF\xFF\x0F", 6), INT32_MAX, {}},
-        {"a record repeated", std::string("\x00\x05\x00", 3), 100, {}},
+        {"a first number cut short", "\x84", 100, {}},
+        {"a gap cut short", "\x04\x05\x84", 100, {}},
+        {"a number of over 32 bits", "\x04\xFF\xFF\xFF\xFF\x1F", INT32_MAX, {}},
+        {"a record repeated", std::string("\x04\x05\x00", 3), 100, {}},
+        {"a first record at the end", "\x04", 4, {}},
         {"a record at the end", sparse, 40, {}},
-        {"a record below the first", std::string("\x00\x01", 2), 100, {}},
         {"not above an earlier part", sparse, 100, {3, 5}},
         {"bits not above an earlier part", dense, 100, {10}},
         {"bits past the end", dense, 80, {}},
         {"bits longer than the book", dense + std::string(40, '\0'), 100, {}},
-        {"bits without a record", std::string("\x01\x0A\x00\x00", 4), 100, {}},
-        {"bits without bytes", std::string("\x01\x0A", 2), 100, {}},
+        {"bits without a record", std::string("\x01\x00\x00", 3), 100, {}},
+        {"bits without bytes", "\x01", 100, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,13 +91,13 @@ TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
     // Parts in order append.
     std::vector<int32_t> records = {2, 3};
     ASSERT_TRUE(DecodePostings(sparse, 2, 100, records));
-    ASSERT_TRUE(DecodePostings(EncodePostings(ListOf(Range(50, 99, 1))), 2, 100, records));
+    ASSERT_TRUE(DecodePostings(EncodePostings(ListOf(Range(50, 99, 1)), 2), 2, 100, records));
     EXPECT_EQ(records.size(), 2u + 3u + 49u);
     EXPECT_EQ(records.back(), 98);
 }
 
 TEST(PostingList, BlocksFindEachGramsListAndRefuseDamage) {
-    const std::string a = EncodePostings(ListOf({4, 8})), b = EncodePostings(ListOf(Range(2, 400, 1)));
+    const std::string a = EncodePostings(ListOf({4, 8}), 2), b = EncodePostings(ListOf(Range(2, 400, 1)), 2);
     std::string block;
     AppendToBlock(block, 0x10, a);
     AppendToBlock(block, 0xC4, b);
@@ -141,7 +142,7 @@ TEST(GramPostings, EveryGramsRecordsComeOutInItsBlock) {
     }
     EXPECT_GT(postings.Pairs(), 0u);
     std::vector<TGramBlock> blocks;
-    postings.Drain(blocks);
+    postings.Drain(2, blocks);
     EXPECT_TRUE(postings.Empty());
     ASSERT_FALSE(blocks.empty());
     for (size_t i = 1; i < blocks.size(); ++i)
