@@ -1,25 +1,39 @@
 #include "library/GramPostings.h"
 
-#include <array>
+#include <utility>
 
 namespace wdx {
 
 void TGramPostings::Add(int32_t record, const std::vector<TGram>& grams) {
-    for (TGram gram : grams)
-        pairs_.push_back(uint64_t{gram} << 32 | static_cast<uint32_t>(record));
+    // Most repeats of a gram in a record are caught by a small table of the grams seen last, which costs
+    // less than sorting them.
+    if (seen_.empty()) seen_.assign(kSeenSlots, ~uint64_t{0});
+    for (TGram gram : grams) {
+        const uint64_t pair = uint64_t{gram} << 32 | static_cast<uint32_t>(record);
+        uint64_t& seen = seen_[(gram * 2654435761u) >> (32 - kSeenBits)];
+        if (seen == pair) continue;
+        seen = pair;
+        pairs_.push_back(pair);
+    }
 }
 
 void TGramPostings::Drain(int32_t base, std::vector<TGramBlock>& blocks) {
-    // A stable sort on the gram's three bytes, lowest first: the records of a gram stay ascending.
+    // A stable sort on the gram's 24 bits, the lower half first: the records of a gram stay ascending.
     spare_.resize(pairs_.size());
-    for (int shift = 32; shift < 56; shift += 8) {
-        std::array<size_t, 257> start{};
+    static constexpr int kDigit = 12;
+    std::vector<size_t> start(size_t{2} << kDigit);
+    const auto digit = [](uint64_t p, int pass) { return p >> (32 + pass * kDigit) & ((1u << kDigit) - 1); };
+    for (uint64_t p : pairs_) {
+        ++start[digit(p, 0)];
+        ++start[(size_t{1} << kDigit) + digit(p, 1)];
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t* at = start.data() + (static_cast<size_t>(pass) << kDigit);
+        size_t sum = 0;
+        for (size_t i = 0; i < (size_t{1} << kDigit); ++i)
+            sum += std::exchange(at[i], sum);
         for (uint64_t p : pairs_)
-            ++start[(p >> shift & 0xFF) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        for (uint64_t p : pairs_)
-            spare_[start[p >> shift & 0xFF]++] = p;
+            spare_[at[digit(p, pass)]++] = p;
         pairs_.swap(spare_);
     }
     blocks.clear();
@@ -33,8 +47,8 @@ void TGramPostings::Drain(int32_t base, std::vector<TGramBlock>& blocks) {
             if (list.Count == 0 || record != list.Last) AppendPosting(list, record);
         }
         if (blocks.empty() || blocks.back().Prefix != gram >> 8) blocks.push_back({gram >> 8, {}});
-        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF),
-                      EncodePostings(list, base));
+        EncodePostings(list, base, stored_);
+        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF), stored_);
     }
     pairs_.clear();
 }

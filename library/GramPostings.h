@@ -28,7 +28,11 @@ public:
     void Drain(int32_t base, std::vector<TGramBlock>& blocks);
 
 private:
+    static constexpr int kSeenBits = 12;
+    static constexpr size_t kSeenSlots = size_t{1} << kSeenBits;
     std::vector<uint64_t> pairs_, spare_; // gram << 32 | record
+    std::vector<uint64_t> seen_;          // the pair last added of the grams of each slot
+    std::string stored_;
 };
 
 } // namespace wdx

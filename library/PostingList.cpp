@@ -38,14 +38,19 @@ void AppendPosting(TPostingList& list, int32_t record) {
 }
 
 std::string EncodePostings(const TPostingList& list, int32_t base) {
+    std::string out;
+    EncodePostings(list, base, out);
+    return out;
+}
+
+void EncodePostings(const TPostingList& list, int32_t base, std::string& out) {
     const auto offset = static_cast<uint32_t>(list.First - base) << 1;
     const size_t bitBytes = static_cast<size_t>(list.Last - list.First) / 8 + 1;
-    std::string out;
+    out.clear();
     if (bitBytes >= list.Gaps.size()) {
-        out.reserve(list.Gaps.size() + 5);
         PutNumber(out, offset);
         out += list.Gaps;
-        return out;
+        return;
     }
     PutNumber(out, offset | 1);
     const size_t bits = out.size();
@@ -59,7 +64,6 @@ std::string EncodePostings(const TPostingList& list, int32_t base) {
         const auto i = static_cast<size_t>(record - list.First);
         out[bits + i / 8] = static_cast<char>(out[bits + i / 8] | 1 << (i % 8));
     }
-    return out;
 }
 
 bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::vector<int32_t>& records) {

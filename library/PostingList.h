@@ -24,6 +24,7 @@ void AppendPosting(TPostingList& list, int32_t record);
 
 // The stored form of a non-empty list of a part that starts at record base (at most the list's First).
 std::string EncodePostings(const TPostingList& list, int32_t base);
+void EncodePostings(const TPostingList& list, int32_t base, std::string& out);
 
 // Appends the records of a stored list of the part from begin to end (exclusive) to records. False, with
 // records as they were, when the bytes are no list, or a record is outside the part or not above every
