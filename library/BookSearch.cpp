@@ -16,10 +16,15 @@ void UseIndex(TFullTextSearch& search, TBookIndex* index) {
 }
 
 std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TWDXManage& book) {
+    const std::atomic<bool> never{false};
+    return OpenOrBuildIndex(folder, book, never);
+}
+
+std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TWDXManage& book,
+                                             const std::atomic<bool>& stop) {
     if (HasPassword(book)) return nullptr;
     if (auto index = TBookIndex::Open(folder, book)) return index;
-    const std::atomic<bool> never{false};
-    if (BuildBookIndex(folder, book, never) != TIndexBuild::Built) return nullptr;
+    if (BuildBookIndex(folder, book, stop) != TIndexBuild::Built) return nullptr;
     return TBookIndex::Open(folder, book);
 }
 

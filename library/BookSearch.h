@@ -4,6 +4,7 @@
 // is read. The hits are the same either way.
 #include "book/FullTextSearch.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,8 +20,11 @@ class TWDXManage;
 void UseIndex(TFullTextSearch& search, TBookIndex* index);
 
 // The book's index in folder, built first (on every core, in the caller's time) when it is missing or
-// unsound. nullptr for a book with a password (nothing is written), or when no index can be made (logged).
+// unsound. nullptr for a book with a password (nothing is written), when no index can be made (logged), or
+// when stop becomes true during the build.
 std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TWDXManage& book);
+std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TWDXManage& book,
+                                             const std::atomic<bool>& stop);
 
 // The hits of the typed key in an open book whose contents items are items, as TFullTextSearch reports
 // them, in record order; through index when it is not null.

@@ -15,7 +15,8 @@ constexpr int kIndexerNice = 5; // as the search workers: the window's thread go
 
 } // namespace
 
-TOpenBookIndex::TOpenBookIndex(std::string folder) : folder_(std::move(folder)) {
+TOpenBookIndex::TOpenBookIndex(std::string folder, std::chrono::milliseconds idle)
+    : folder_(std::move(folder)), idle_(idle) {
     thread_ = std::thread(&TOpenBookIndex::Work, this);
 }
 
@@ -39,6 +40,7 @@ void TOpenBookIndex::Follow(const TWDXManage& book) {
     index_.reset();
     target_ = wanted ? std::move(target) : TTarget();
     if (!wanted) served_ = generation_;
+    changed_ = TClock::now();
     cv_.notify_all();
 }
 
@@ -49,6 +51,21 @@ void TOpenBookIndex::Forget() {
     stop_ = true;
     index_.reset();
     target_ = TTarget();
+    changed_ = TClock::now();
+    cv_.notify_all();
+}
+
+void TOpenBookIndex::IndexLater(std::vector<std::string> books) {
+    std::lock_guard<std::mutex> lk(m_);
+    later_ = std::move(books);
+    laterDone_ = 0;
+    ++laterGeneration_;
+    cv_.notify_all();
+}
+
+bool TOpenBookIndex::LibraryDone() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return laterDone_ >= later_.size();
 }
 
 bool TOpenBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates) {
@@ -80,8 +97,23 @@ void TOpenBookIndex::Work() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIndexerNice);
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
-        cv_.wait(lk, [&] { return quit_ || served_ != generation_; });
+        cv_.wait(lk, [&] { return quit_ || served_ != generation_ || laterDone_ < later_.size(); });
         if (quit_) return;
+        if (served_ == generation_) {
+            const TClock::time_point due = changed_ + idle_;
+            if (TClock::now() < due) {
+                cv_.wait_until(lk, due);
+                continue;
+            }
+            const std::string path = later_[laterDone_];
+            const uint64_t list = laterGeneration_;
+            stop_ = false;
+            lk.unlock();
+            const bool done = IndexLibraryBook(path);
+            lk.lock();
+            if (done && list == laterGeneration_) ++laterDone_;
+            continue;
+        }
         const uint64_t generation = generation_;
         const TTarget target = target_;
         stop_ = false;
@@ -111,6 +143,22 @@ void TOpenBookIndex::Serve(const TTarget& target, uint64_t generation) {
         index = TBookIndex::Open(folder_, book);
     std::lock_guard<std::mutex> lk(m_);
     if (index && generation == generation_) index_ = std::move(index);
+}
+
+bool TOpenBookIndex::IndexLibraryBook(const std::string& path) {
+    try {
+        TWDXManage book(path);
+        bool asked = false;
+        book.Open([&asked](TWDXManage&, std::string& password) {
+            asked = true;
+            password.clear();
+        });
+        if (asked || HasPassword(book) || TBookIndex::Open(folder_, book)) return true;
+        return BuildBookIndex(folder_, book, stop_) != TIndexBuild::Stopped;
+    } catch (const std::exception& e) {
+        DebugLog("TOpenBookIndex", path + ": " + e.what());
+        return true;
+    }
 }
 
 } // namespace wdx

@@ -2,17 +2,20 @@
 // The index of the book open in the window, found or made in the background: a thread of its own, at low
 // priority, opens the book's file again (only one without a password), takes its complete index, or builds
 // it first when there is none, one book at a time. The window's search asks it for candidates and gets
-// them once the index is there; until then it reads every record, as it always did. Stops at once when
-// told to, or when destroyed.
+// them once the index is there; until then it reads every record, as it always did. When the open book
+// needs nothing and the window has been left alone for a while, it indexes the library's books, one at a
+// time, so that a search of every book finds them ready. Stops at once when told to, or when destroyed.
 #include "book/FullTextSearch.h"
 #include "library/BookIndex.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace wdx {
 
@@ -20,7 +23,8 @@ class TWDXManage;
 
 class TOpenBookIndex {
 public:
-    explicit TOpenBookIndex(std::string folder);
+    // idle: how long after the last Follow or Forget the library's books are taken up.
+    explicit TOpenBookIndex(std::string folder, std::chrono::milliseconds idle = std::chrono::seconds(10));
     ~TOpenBookIndex();
     TOpenBookIndex(const TOpenBookIndex&) = delete;
     TOpenBookIndex& operator=(const TOpenBookIndex&) = delete;
@@ -30,6 +34,11 @@ public:
     void Follow(const TWDXManage& book);
     // No book: a running build stops, the index is let go.
     void Forget();
+    // The library's books (file names) to index in the background, in this order, in place of an earlier
+    // list. Books with a password are passed over, books that have a sound index are left as they are.
+    void IndexLater(std::vector<std::string> books);
+    // Every book of that list has been looked at.
+    bool LibraryDone() const;
 
     // For TFullTextSearch::CandidatesOf, on any thread: the followed book's index once it is complete.
     bool Candidates(const TSearchKey& key, TRecordCandidates& candidates);
@@ -46,17 +55,25 @@ private:
         std::string Path;
         TBookIdentity Identity;
     };
+    using TClock = std::chrono::steady_clock;
     void Work();
     void Serve(const TTarget& target, uint64_t generation);
+    // False when the build was stopped: the book is taken up again later.
+    bool IndexLibraryBook(const std::string& path);
 
     const std::string folder_;
+    const std::chrono::milliseconds idle_;
     mutable std::mutex m_;
     std::condition_variable cv_;
     TTarget target_;
     uint64_t generation_ = 0; // bumped by Follow and Forget
     uint64_t served_ = 0;     // the generation whose work is done
     bool quit_ = false;
-    std::atomic<bool> stop_{false}; // the build in progress is no longer wanted
+    TClock::time_point changed_ = TClock::now(); // the last Follow or Forget
+    std::vector<std::string> later_;             // the library's books
+    size_t laterDone_ = 0;                       // those looked at
+    uint64_t laterGeneration_ = 0;               // bumped by IndexLater
+    std::atomic<bool> stop_{false};              // the build in progress is no longer wanted
     std::shared_ptr<TBookIndex> index_;
     std::thread thread_;
 };

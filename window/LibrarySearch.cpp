@@ -140,7 +140,8 @@ void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string k
                 post([this, entry] { AddLocked(entry); });
                 continue;
             }
-            std::unique_ptr<TBookIndex> index = OpenOrBuildIndex(folder, *book);
+            // A stop request ends a build too: the book is then read without an index, up to the stop.
+            std::unique_ptr<TBookIndex> index = OpenOrBuildIndex(folder, *book, stop_);
             // A book in which the index proposes no record has no hit: its contents need not be read.
             TRecordCandidates candidates;
             if (index && index->Candidates(compared, candidates) && candidates.Candidates.empty()) continue;

@@ -249,6 +249,13 @@ void Tfm_WDXReader3::SearchScopeChanged() {
     }
 }
 
+void Tfm_WDXReader3::IndexLibraryLater() {
+    std::vector<std::string> books;
+    for (const TBookEntry& entry : fm_Library->Model()->List().Books())
+        if (!entry.Missing && !entry.Book.Password) books.push_back(entry.Book.Path);
+    FBookIndex->IndexLater(std::move(books));
+}
+
 void Tfm_WDXReader3::SearchLibrary() {
     if (IsRunning(btn_SearchAll)) {
         SetRunning(btn_SearchAll, false);

@@ -85,6 +85,7 @@ void Tfm_WDXReader3::FormCreate() {
             raise();
         });
         connect(act_Library, &QAction::triggered, fm_Library, &Tfm_Library::ShowLibrary);
+        connect(fm_Library, &Tfm_Library::ListChanged, this, [this] { IndexLibraryLater(); });
         pgc_Main->setOwnerDraw(true);
         pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
             pgc_MainDrawTab(p, index, r, active);

@@ -334,6 +334,7 @@ private:
     void TakeSearchReports();
     void SearchScopeChanged();
     void SearchLibrary();
+    void IndexLibraryLater();
     void ShowLibraryResult();
     // Bookmarks (Bookmarks.cpp).
     void SetUpBookmarks();

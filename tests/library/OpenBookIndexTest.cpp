@@ -101,3 +101,37 @@ TEST(OpenBookIndex, AnotherBookOrTheEndStopsTheBuildInProgress) {
     } // destroyed during the build: it stops and leaves no part file
     EXPECT_EQ(FileCount(cache.Path()), 1u);
 }
+
+// The library's books are indexed once the window has been left alone: not before the idle time, the open
+// book first, a book with a password never, and a new book opened meanwhile goes first again.
+TEST(OpenBookIndex, TheLibrarysBooksAreIndexedWhenTheWindowIsLeftAlone) {
+    TempDir cache, shelf;
+    const std::string folder = cache.Path().string();
+    Book a(IndexPages(), "", shelf.File("a.wdx")), b(IndexPages(), "", shelf.File("b.wdx")),
+        secret(IndexPages(), "pw", shelf.File("secret.wdx")), open(IndexPages(), "", shelf.File("open.wdx"));
+    const std::vector<std::string> library = {a.Reader().FileName(), secret.Reader().FileName(),
+                                              b.Reader().FileName(), shelf.File("gone.wdx")};
+    {
+        TOpenBookIndex busy(folder, std::chrono::hours(1));
+        busy.Follow(open.Reader());
+        busy.IndexLater(library);
+        ASSERT_TRUE(WaitFor([&] { return busy.Idle() && busy.Ready(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(busy.LibraryDone());
+        EXPECT_EQ(FileCount(cache.Path()), 1u); // the open book's only
+    }
+    TOpenBookIndex idle(folder, std::chrono::milliseconds(0));
+    idle.IndexLater(library);
+    ASSERT_TRUE(WaitFor([&] { return idle.LibraryDone(); }));
+    for (Book* book : {&a, &b, &open})
+        EXPECT_TRUE(fs::exists(IndexFileFor(folder, book->Reader().FileName())));
+    EXPECT_FALSE(fs::exists(IndexFileFor(folder, secret.Reader().FileName())));
+    EXPECT_EQ(FileCount(cache.Path()), 3u);
+    // Each is a sound index of its book: the search through it is exact.
+    for (Book* book : {&a, &b}) {
+        auto index = TBookIndex::Open(folder, book->Reader());
+        ASSERT_NE(index, nullptr);
+        const std::string key = Utf8ToGbk("稀有词");
+        EXPECT_EQ(SearchToEnd(*book, key, index.get()).Lines, SearchToEnd(*book, key, nullptr).Lines);
+    }
+}
