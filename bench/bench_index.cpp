@@ -7,6 +7,7 @@
 // Every indexed result is compared with the full read's; a difference prints MISMATCH.
 //
 //   bench_index [PAGES [BOOKS [PAGES_PER_BOOK [--keep]]]]   --keep leaves the library and its indexes
+#include "bench/support/GeneratedLibrary.h"
 #include "bench/support/SearchBook.h"
 #include "bench/support/ServedBook.h"
 #include "book/BookWriter.h"
@@ -161,27 +162,12 @@ void OneLargeBook(const fs::path& dir, int pages) {
 // A library of books of generated pages; the rare key is in one page of one book.
 void Library(const fs::path& dir, int books, int pagesPerBook, bool keep) {
     const fs::path shelf = dir / "library";
-    fs::remove_all(shelf);
-    fs::create_directories(shelf);
-    std::vector<std::string> paths;
-    int64_t text = 0, onDisk = 0;
     const auto tg = Clock::now();
-    for (int b = 0; b < books; ++b) {
-        TBookWriter w(TBookFields{});
-        for (int i = 0; i < pagesPerBook; ++i) {
-            // Pages differ from book to book; the rare key is in book 137 (or the last).
-            const std::string p = SearchPage(
-                b * pagesPerBook + i, b == std::min(137, books - 1) && i == 5 ? b * pagesPerBook + i : -1);
-            text += static_cast<int64_t>(p.size());
-            w.Contents().push_back(
-                {"Page " + std::to_string(i), "p" + std::to_string(i) + ".htm", w.AddRecord(p), {}});
-        }
-        paths.push_back((shelf / ("book" + std::to_string(b) + ".wdx")).string());
-        w.WriteFile(paths.back());
-        onDisk += static_cast<int64_t>(fs::file_size(paths.back()));
-    }
+    const TGeneratedLibrary library = MakeLibrary(shelf, books, pagesPerBook);
+    const std::vector<std::string>& paths = library.Paths;
+    const int64_t text = library.TextBytes;
     std::printf("library: %d books, %.1f MB of GBK text, %.1f MB on disk, made in %.0f s\n", books,
-                text / 1e6, onDisk / 1e6, Since(tg));
+                text / 1e6, library.FileBytes / 1e6, Since(tg));
     const std::string folder = (shelf / "index").string();
     const std::string rare = GbkToUtf8(kRare);
     std::vector<std::string> args = {"search"};

@@ -37,18 +37,15 @@ void TGramPostings::Drain(int32_t base, std::vector<TGramBlock>& blocks) {
         pairs_.swap(spare_);
     }
     blocks.clear();
-    TPostingList list;
     for (size_t i = 0; i < pairs_.size();) {
         const auto gram = static_cast<TGram>(pairs_[i] >> 32);
-        list.Gaps.clear();
-        list.Count = list.Last = list.First = 0;
+        records_.clear();
         for (; i < pairs_.size() && pairs_[i] >> 32 == gram; ++i) {
             const auto record = static_cast<int32_t>(pairs_[i] & 0xFFFFFFFF);
-            if (list.Count == 0 || record != list.Last) AppendPosting(list, record);
+            if (records_.empty() || record != records_.back()) records_.push_back(record);
         }
         if (blocks.empty() || blocks.back().Prefix != gram >> 8) blocks.push_back({gram >> 8, {}});
-        EncodePostings(list, base, stored_);
-        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF), stored_);
+        AppendToBlock(blocks.back().Lists, static_cast<unsigned char>(gram & 0xFF), records_, base);
     }
     pairs_.clear();
 }

@@ -32,7 +32,7 @@ private:
     static constexpr size_t kSeenSlots = size_t{1} << kSeenBits;
     std::vector<uint64_t> pairs_, spare_; // gram << 32 | record
     std::vector<uint64_t> seen_;          // the pair last added of the grams of each slot
-    std::string stored_;
+    std::vector<int32_t> records_;        // of one gram
 };
 
 } // namespace wdx

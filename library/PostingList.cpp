@@ -26,44 +26,50 @@ bool GetNumber(std::string_view s, size_t& at, uint32_t& v) {
     return false;
 }
 
-} // namespace
-
-void AppendPosting(TPostingList& list, int32_t record) {
-    if (list.Count == 0)
-        list.First = record;
-    else
-        PutNumber(list.Gaps, static_cast<uint32_t>(record - list.Last));
-    list.Last = record;
-    ++list.Count;
+size_t NumberBytes(uint32_t v) {
+    size_t n = 1;
+    for (; v >= 0x80; v >>= 7)
+        ++n;
+    return n;
 }
 
-std::string EncodePostings(const TPostingList& list, int32_t base) {
-    std::string out;
-    EncodePostings(list, base, out);
-    return out;
+// The size of the stored list, and whether it is bits.
+size_t StoredSize(const std::vector<int32_t>& records, int32_t base, bool& bits) {
+    const auto offset = static_cast<uint32_t>(records.front() - base) << 1;
+    size_t gaps = NumberBytes(offset);
+    for (size_t i = 1; i < records.size(); ++i)
+        gaps += NumberBytes(static_cast<uint32_t>(records[i] - records[i - 1]));
+    const size_t bitBytes =
+        NumberBytes(offset | 1) + static_cast<size_t>(records.back() - records.front()) / 8 + 1;
+    bits = bitBytes < gaps;
+    return bits ? bitBytes : gaps;
 }
 
-void EncodePostings(const TPostingList& list, int32_t base, std::string& out) {
-    const auto offset = static_cast<uint32_t>(list.First - base) << 1;
-    const size_t bitBytes = static_cast<size_t>(list.Last - list.First) / 8 + 1;
-    out.clear();
-    if (bitBytes >= list.Gaps.size()) {
+void PutList(std::string& out, const std::vector<int32_t>& records, int32_t base, bool bits) {
+    const auto offset = static_cast<uint32_t>(records.front() - base) << 1;
+    if (!bits) {
         PutNumber(out, offset);
-        out += list.Gaps;
+        for (size_t i = 1; i < records.size(); ++i)
+            PutNumber(out, static_cast<uint32_t>(records[i] - records[i - 1]));
         return;
     }
     PutNumber(out, offset | 1);
-    const size_t bits = out.size();
-    out.resize(bits + bitBytes);
-    out[bits] = 1;
-    size_t at = 0;
-    uint32_t gap = 0;
-    int64_t record = list.First;
-    while (GetNumber(list.Gaps, at, gap)) {
-        record += gap;
-        const auto i = static_cast<size_t>(record - list.First);
-        out[bits + i / 8] = static_cast<char>(out[bits + i / 8] | 1 << (i % 8));
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(records.back() - records.front()) / 8 + 1);
+    for (int32_t record : records) {
+        const auto i = static_cast<size_t>(record - records.front());
+        out[at + i / 8] = static_cast<char>(out[at + i / 8] | 1 << (i % 8));
     }
+}
+
+} // namespace
+
+std::string EncodePostings(const std::vector<int32_t>& records, int32_t base) {
+    bool bits = false;
+    std::string out;
+    out.reserve(StoredSize(records, base, bits));
+    PutList(out, records, base, bits);
+    return out;
 }
 
 bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::vector<int32_t>& records) {
@@ -102,10 +108,13 @@ bool DecodePostings(std::string_view stored, int32_t begin, int32_t end, std::ve
     return true;
 }
 
-void AppendToBlock(std::string& block, unsigned char last, std::string_view stored) {
+void AppendToBlock(std::string& block, unsigned char last, const std::vector<int32_t>& records,
+                   int32_t base) {
+    bool bits = false;
+    const size_t size = StoredSize(records, base, bits);
     block += static_cast<char>(last);
-    PutNumber(block, static_cast<uint32_t>(stored.size()));
-    block += stored;
+    PutNumber(block, static_cast<uint32_t>(size));
+    PutList(block, records, base, bits);
 }
 
 bool FindInBlock(std::string_view block, unsigned char last, std::string_view& stored) {

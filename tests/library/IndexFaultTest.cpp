@@ -245,9 +245,6 @@ TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
     // A well-formed file of this book's state that says the rare key is in a record past the end.
     TKeyGrams grams;
     ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
-    TPostingList outside;
-    AppendPosting(outside, 99999);
-    const std::string stored = EncodePostings(outside, 2);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* put = nullptr;
@@ -259,7 +256,7 @@ TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
               SQLITE_OK);
     for (TGram g : grams.Gbk) {
         std::string block;
-        AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), stored);
+        AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), {99999}, 2);
         sqlite3_bind_int64(put, 1, part << kPrefixBits | g >> 8);
         sqlite3_bind_blob(put, 2, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
         ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);

@@ -9,13 +9,6 @@ using namespace wdx;
 
 namespace {
 
-TPostingList ListOf(const std::vector<int32_t>& records) {
-    TPostingList list;
-    for (int32_t r : records)
-        AppendPosting(list, r);
-    return list;
-}
-
 std::vector<int32_t> Range(int32_t from, int32_t to, int32_t step) {
     std::vector<int32_t> v;
     for (int32_t r = from; r < to; r += step)
@@ -46,11 +39,10 @@ TEST(PostingList, ListsReadBackAsWrittenInTheShorterForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TPostingList list = ListOf(c.records);
         for (int32_t base : {2, c.records.front()}) {
-            const std::string stored = EncodePostings(list, base);
+            const std::string stored = EncodePostings(c.records, base);
             EXPECT_EQ(stored[0] & 1, c.bits);
-            EXPECT_LE(stored.size(), list.Gaps.size() + 5);
+            EXPECT_LE(stored.size(), 5 * c.records.size());
             std::vector<int32_t> back;
             ASSERT_TRUE(DecodePostings(stored, base, INT32_MAX, back));
             EXPECT_EQ(back, c.records);
@@ -59,8 +51,7 @@ TEST(PostingList, ListsReadBackAsWrittenInTheShorterForm) {
 }
 
 TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
-    const std::string sparse = EncodePostings(ListOf({5, 9, 40}), 2),
-                      dense = EncodePostings(ListOf(Range(10, 90, 1)), 2);
+    const std::string sparse = EncodePostings({5, 9, 40}, 2), dense = EncodePostings(Range(10, 90, 1), 2);
     ASSERT_EQ(dense[0] & 1, 1);
     struct Case {
         const char* name;
@@ -91,21 +82,21 @@ TEST(PostingList, UnsoundBytesAreRefusedAndLeaveTheListAsItWas) {
     // Parts in order append.
     std::vector<int32_t> records = {2, 3};
     ASSERT_TRUE(DecodePostings(sparse, 2, 100, records));
-    ASSERT_TRUE(DecodePostings(EncodePostings(ListOf(Range(50, 99, 1)), 2), 2, 100, records));
+    ASSERT_TRUE(DecodePostings(EncodePostings(Range(50, 99, 1), 2), 2, 100, records));
     EXPECT_EQ(records.size(), 2u + 3u + 49u);
     EXPECT_EQ(records.back(), 98);
 }
 
 TEST(PostingList, BlocksFindEachGramsListAndRefuseDamage) {
-    const std::string a = EncodePostings(ListOf({4, 8}), 2), b = EncodePostings(ListOf(Range(2, 400, 1)), 2);
+    const std::vector<int32_t> a = {4, 8}, b = Range(2, 400, 1);
     std::string block;
-    AppendToBlock(block, 0x10, a);
-    AppendToBlock(block, 0xC4, b);
+    AppendToBlock(block, 0x10, a, 2);
+    AppendToBlock(block, 0xC4, b, 2);
     std::string_view stored;
     ASSERT_TRUE(FindInBlock(block, 0x10, stored));
-    EXPECT_EQ(stored, a);
+    EXPECT_EQ(stored, EncodePostings(a, 2));
     ASSERT_TRUE(FindInBlock(block, 0xC4, stored));
-    EXPECT_EQ(stored, b);
+    EXPECT_EQ(stored, EncodePostings(b, 2));
     for (unsigned char absent : {0x00, 0x11, 0xFF}) {
         ASSERT_TRUE(FindInBlock(block, absent, stored));
         EXPECT_TRUE(stored.empty());
