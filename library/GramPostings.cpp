@@ -14,28 +14,25 @@ void TGramPostings::Add(int32_t record, const std::vector<TGram>& grams) {
         if (seen == pair) continue;
         seen = pair;
         pairs_.push_back(pair);
+        // The sort's counts, made while the pair is at hand rather than in a pass of their own.
+        ++counts_[Digit(pair, 0)];
+        ++counts_[kDigits + Digit(pair, 1)];
     }
 }
 
 void TGramPostings::Drain(int32_t base, std::vector<TGramBlock>& blocks) {
     // A stable sort on the gram's 24 bits, the lower half first: the records of a gram stay ascending.
     spare_.resize(pairs_.size());
-    static constexpr int kDigit = 12;
-    std::vector<size_t> start(size_t{2} << kDigit);
-    const auto digit = [](uint64_t p, int pass) { return p >> (32 + pass * kDigit) & ((1u << kDigit) - 1); };
-    for (uint64_t p : pairs_) {
-        ++start[digit(p, 0)];
-        ++start[(size_t{1} << kDigit) + digit(p, 1)];
-    }
     for (int pass = 0; pass < 2; ++pass) {
-        size_t* at = start.data() + (static_cast<size_t>(pass) << kDigit);
+        size_t* at = counts_.data() + pass * kDigits;
         size_t sum = 0;
-        for (size_t i = 0; i < (size_t{1} << kDigit); ++i)
+        for (size_t i = 0; i < kDigits; ++i)
             sum += std::exchange(at[i], sum);
         for (uint64_t p : pairs_)
-            spare_[at[digit(p, pass)]++] = p;
+            spare_[at[Digit(p, pass)]++] = p;
         pairs_.swap(spare_);
     }
+    counts_.fill(0);
     blocks.clear();
     for (size_t i = 0; i < pairs_.size();) {
         const auto gram = static_cast<TGram>(pairs_[i] >> 32);

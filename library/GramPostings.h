@@ -5,6 +5,7 @@
 #include "library/PostingList.h"
 #include "library/SearchGrams.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,11 +29,16 @@ public:
     void Drain(int32_t base, std::vector<TGramBlock>& blocks);
 
 private:
+    // The sort takes the gram's 24 bits in two digits, the lower first.
+    static constexpr int kDigitBits = 12;
+    static constexpr size_t kDigits = size_t{1} << kDigitBits;
+    static size_t Digit(uint64_t pair, int pass) { return pair >> (32 + pass * kDigitBits) & (kDigits - 1); }
     static constexpr int kSeenBits = 12;
     static constexpr size_t kSeenSlots = size_t{1} << kSeenBits;
-    std::vector<uint64_t> pairs_, spare_; // gram << 32 | record
-    std::vector<uint64_t> seen_;          // the pair last added of the grams of each slot
-    std::vector<int32_t> records_;        // of one gram
+    std::vector<uint64_t> pairs_, spare_;      // gram << 32 | record
+    std::vector<uint64_t> seen_;               // the pair last added of the grams of each slot
+    std::array<size_t, 2 * kDigits> counts_{}; // of each digit's values among the pairs
+    std::vector<int32_t> records_;             // of one gram
 };
 
 } // namespace wdx

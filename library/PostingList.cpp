@@ -33,10 +33,21 @@ size_t NumberBytes(uint32_t v) {
     return n;
 }
 
+char* WriteNumber(char* out, uint32_t v) {
+    for (; v >= 0x80; v >>= 7)
+        *out++ = static_cast<char>((v & 0x7F) | 0x80);
+    *out++ = static_cast<char>(v);
+    return out;
+}
+
 // The size of the stored list, and whether it is bits.
 size_t StoredSize(const std::vector<int32_t>& records, int32_t base, bool& bits) {
     const auto offset = static_cast<uint32_t>(records.front() - base) << 1;
     size_t gaps = NumberBytes(offset);
+    if (records.size() == 1) { // most grams of a part: never shorter as bits
+        bits = false;
+        return gaps;
+    }
     for (size_t i = 1; i < records.size(); ++i)
         gaps += NumberBytes(static_cast<uint32_t>(records[i] - records[i - 1]));
     const size_t bitBytes =
@@ -45,20 +56,20 @@ size_t StoredSize(const std::vector<int32_t>& records, int32_t base, bool& bits)
     return bits ? bitBytes : gaps;
 }
 
-void PutList(std::string& out, const std::vector<int32_t>& records, int32_t base, bool bits) {
+// Appends the list of StoredSize's size and form to out.
+void PutList(std::string& out, const std::vector<int32_t>& records, int32_t base, bool bits, size_t size) {
     const auto offset = static_cast<uint32_t>(records.front() - base) << 1;
+    const size_t at = out.size();
+    out.resize(at + size); // zeros: the bits are set into them
+    char* p = WriteNumber(out.data() + at, bits ? offset | 1 : offset);
     if (!bits) {
-        PutNumber(out, offset);
         for (size_t i = 1; i < records.size(); ++i)
-            PutNumber(out, static_cast<uint32_t>(records[i] - records[i - 1]));
+            p = WriteNumber(p, static_cast<uint32_t>(records[i] - records[i - 1]));
         return;
     }
-    PutNumber(out, offset | 1);
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(records.back() - records.front()) / 8 + 1);
     for (int32_t record : records) {
         const auto i = static_cast<size_t>(record - records.front());
-        out[at + i / 8] = static_cast<char>(out[at + i / 8] | 1 << (i % 8));
+        p[i / 8] = static_cast<char>(p[i / 8] | 1 << (i % 8));
     }
 }
 
@@ -67,8 +78,8 @@ void PutList(std::string& out, const std::vector<int32_t>& records, int32_t base
 std::string EncodePostings(const std::vector<int32_t>& records, int32_t base) {
     bool bits = false;
     std::string out;
-    out.reserve(StoredSize(records, base, bits));
-    PutList(out, records, base, bits);
+    const size_t size = StoredSize(records, base, bits);
+    PutList(out, records, base, bits, size);
     return out;
 }
 
@@ -114,7 +125,7 @@ void AppendToBlock(std::string& block, unsigned char last, const std::vector<int
     const size_t size = StoredSize(records, base, bits);
     block += static_cast<char>(last);
     PutNumber(block, static_cast<uint32_t>(size));
-    PutList(block, records, base, bits);
+    PutList(block, records, base, bits, size);
 }
 
 bool FindInBlock(std::string_view block, unsigned char last, std::string_view& stored) {
