@@ -7,7 +7,9 @@
 //
 //   bench_startup_qt [N]        N alternating starts of each (default 7), after one start of each that is
 //                               not counted; run it headless with QT_QPA_PLATFORM=offscreen or in xvfb-run
-//   WDX_BENCH_READER=PROGRAM    another build of the reader (an earlier one, to compare)
+//   WDX_BENCH_READER=PROGRAM    another build of the reader
+//   WDX_BENCH_BEFORE=PROGRAM    an earlier build of the reader, started in every round too and measured
+//                               against the same engine starts
 //   bench_startup_qt --bare FILE   the bare program (started by the benchmark)
 #include <QApplication>
 #include <QCoreApplication>
@@ -154,6 +156,26 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The medians of one program's starts.
+struct Figures {
+    std::vector<double> times, memory, settled;
+    void Add(const Start& s) {
+        times.push_back(s.seconds);
+        memory.push_back(s.memoryMb);
+        settled.push_back(s.settledMb);
+    }
+};
+
+void PrintAgainst(const char* name, const Figures& program, const Figures& engine) {
+    const double time = Median(program.times), bareTime = Median(engine.times);
+    const double mb = Median(program.memory), bareMb = Median(engine.memory);
+    const double rest = Median(program.settled), bareRest = Median(engine.settled);
+    std::printf(
+        "%s: median %.3f s, ratio %.2f; memory at the page %.0f MB, ratio %.2f; a second later %.0f MB, "
+        "ratio %.2f\n",
+        name, time, time / bareTime, mb, mb / bareMb, rest, rest / bareRest);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -161,42 +183,42 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const QString reader = qEnvironmentVariable("WDX_BENCH_READER", QStringLiteral(WDX_READER_PATH));
+    const QString before = qEnvironmentVariable("WDX_BENCH_BEFORE");
     const QString book = QStringLiteral(WDX_HELP_BOOK);
     const QString page = QStringLiteral(WDX_HELP_SOURCE "/01-index.htm");
-    QTemporaryDir readerHome, bareHome;
+    QTemporaryDir readerHome, beforeHome, bareHome;
     const QString self = QCoreApplication::applicationFilePath();
     auto runReader = [&] { return Run(reader, {book}, readerHome.path(), kReaderMarker); };
+    auto runBefore = [&] { return Run(before, {book}, beforeHome.path(), kReaderMarker); };
     auto runBare = [&] { return Run(self, {QStringLiteral("--bare"), page}, bareHome.path(), kBareMarker); };
 
     std::printf(
         "start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\nreader: %s\n",
         rounds, qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
         qPrintable(reader));
+    if (!before.isEmpty()) std::printf("before: %s\n", qPrintable(before));
     // A first start of each, not counted: the user's folders are made and the registration is written.
     runBare();
     runReader();
-    std::vector<double> bareTimes, readerTimes, bareMemory, readerMemory, bareSettled, readerSettled;
+    if (!before.isEmpty()) runBefore();
+    Figures bare, read, earlier;
     for (int i = 0; i < rounds; ++i) {
-        const Start bare = runBare();
-        const Start read = runReader();
-        if (bare.seconds < 0 || read.seconds < 0) return 1;
-        std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB\n", i + 1,
-                    bare.seconds, bare.memoryMb, bare.settledMb, read.seconds, read.memoryMb, read.settledMb);
-        bareTimes.push_back(bare.seconds);
-        readerTimes.push_back(read.seconds);
-        bareMemory.push_back(bare.memoryMb);
-        readerMemory.push_back(read.memoryMb);
-        bareSettled.push_back(bare.settledMb);
-        readerSettled.push_back(read.settledMb);
+        const Start b = runBare();
+        const Start r = runReader();
+        const Start e = before.isEmpty() ? Start{} : runBefore();
+        if (b.seconds < 0 || r.seconds < 0 || (!before.isEmpty() && e.seconds < 0)) return 1;
+        std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB", i + 1, b.seconds,
+                    b.memoryMb, b.settledMb, r.seconds, r.memoryMb, r.settledMb);
+        if (!before.isEmpty())
+            std::printf("   before %.3f s %.0f/%.0f MB", e.seconds, e.memoryMb, e.settledMb);
+        std::printf("\n");
+        bare.Add(b);
+        read.Add(r);
+        if (!before.isEmpty()) earlier.Add(e);
     }
-    const double bareTime = Median(bareTimes), readerTime = Median(readerTimes);
-    const double bareMb = Median(bareMemory), readerMb = Median(readerMemory);
-    std::printf("median: engine %.3f s, reader %.3f s, ratio %.2f\n", bareTime, readerTime,
-                readerTime / bareTime);
-    std::printf("memory at the page: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareMb, readerMb,
-                readerMb / bareMb);
-    const double bareRest = Median(bareSettled), readerRest = Median(readerSettled);
-    std::printf("memory a second later: engine %.0f MB, reader %.0f MB, ratio %.2f\n", bareRest, readerRest,
-                readerRest / bareRest);
+    std::printf("engine: median %.3f s; memory at the page %.0f MB; a second later %.0f MB\n",
+                Median(bare.times), Median(bare.memory), Median(bare.settled));
+    PrintAgainst("reader", read, bare);
+    if (!before.isEmpty()) PrintAgainst("before", earlier, bare);
     return 0;
 }

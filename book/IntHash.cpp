@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <random>
 
 namespace wdx {
@@ -16,8 +17,11 @@ uint64_t RandomWord() {
 } // namespace
 
 TIntHash::TIntHash(uint32_t size, void* nullValue, uint8_t ownMode, std::function<void(void*)> destroyObject)
-    : size_(size == 0 ? 1 : size), mul_(RandomWord() | 1), add_(RandomWord()), buckets_(size_, nullptr),
-      nullValue_(nullValue), ownMode_(ownMode), destroyObject_(std::move(destroyObject)) {}
+    : size_(size == 0 ? 1 : size), mul_(RandomWord() | 1), add_(RandomWord()),
+      buckets_(static_cast<THashNode**>(std::calloc(size_, sizeof(THashNode*)))), nullValue_(nullValue),
+      ownMode_(ownMode), destroyObject_(std::move(destroyObject)) {
+    if (!buckets_) throw std::bad_alloc();
+}
 
 TIntHash::~TIntHash() {
     TIntHash::Clear();
@@ -60,9 +64,9 @@ void* TIntHash::Get(uint32_t key) const {
 
 size_t TIntHash::LongestChain() const {
     size_t longest = 0;
-    for (const THashNode* head : buckets_) {
+    for (uint32_t i = 0; i < size_; ++i) {
         size_t length = 0;
-        for (const THashNode* node = head; node; node = node->Next)
+        for (const THashNode* node = buckets_[i]; node; node = node->Next)
             ++length;
         longest = std::max(longest, length);
     }
@@ -82,7 +86,8 @@ void TIntHash::Release(void* value) noexcept {
 }
 
 void TIntHash::Clear() {
-    for (auto& head : buckets_) {
+    for (uint32_t i = 0; i < size_; ++i) {
+        THashNode*& head = buckets_[i];
         while (head) {
             THashNode* node = head;
             head = node->Next;

@@ -5,6 +5,7 @@
 // key is therefore mixed with a random multiplier of each table's own.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,7 +54,12 @@ private:
     uint32_t size_;
     uint64_t mul_; // odd
     uint64_t add_;
-    std::vector<THashNode*> buckets_;
+    struct TFreeBuckets {
+        void operator()(THashNode** buckets) const noexcept { std::free(buckets); }
+    };
+    // Zeroed by calloc, not written: the pages of a large table that no key reaches are never touched, so a
+    // small book costs only the memory of the buckets it uses.
+    std::unique_ptr<THashNode*[], TFreeBuckets> buckets_;
     void* nullValue_;
     uint8_t ownMode_;
     std::function<void(void*)> destroyObject_;

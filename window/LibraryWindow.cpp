@@ -79,6 +79,9 @@ Tfm_Library::Tfm_Library(QString file, QWidget* parent)
     const int widths[] = {280, 130, 80, 130};
     for (int column = 0; column < 4; ++column)
         tv_Library->header()->resizeSection(column, widths[column]);
+    // The header shows with the window: a header on the screen is measured, in a bold face of the window's
+    // font that nothing else of the start-up needs (about a megabyte of font data).
+    tv_Library->header()->hide();
     layout->addWidget(tv_Library, 1);
     setCentralWidget(central);
     lbl_Count = new QLabel(this);
@@ -241,6 +244,10 @@ void Tfm_Library::RemoveMissing() {
 void Tfm_Library::OpenRow(int row) {
     if (const TBookEntry* entry = FModel->EntryAt(row))
         emit OpenBook(TLibraryModel::FileName(entry->Book.Path));
+}
+
+void Tfm_Library::FormShow() {
+    tv_Library->header()->show();
 }
 
 void Tfm_Library::ShowLibrary() {

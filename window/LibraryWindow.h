@@ -69,6 +69,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormShow() override;
 
 private:
     void ListRead(std::unique_ptr<TBookList> list);

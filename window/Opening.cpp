@@ -197,8 +197,12 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     FocusPage();
 }
 
+bool Tfm_WDXReader3::NamesBook(const QStringList& arguments) {
+    return !arguments.isEmpty() && QFileInfo(arguments.first()).isFile();
+}
+
 void Tfm_WDXReader3::OpenCommandLineFile() {
-    if (FArguments.isEmpty() || !QFileInfo(FArguments.first()).isFile()) return;
+    if (!NamesBook(FArguments)) return;
     QCoreApplication::processEvents();
     OpenWdx(ToGbk(FArguments.first()));
 }

@@ -52,11 +52,14 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
-    // The home tab's blank page, which the home page is written into, is asked for at once: the engine
-    // starts the page's process while the window is still being made (NavigateBlankAndWait waits for it).
-    FBlankAhead = wb_home;
-    ++FStartupBlanks;
-    wb_home->Navigate("about:blank");
+    // Without a book named, the home tab's blank page, which the home page is written into, is asked for at
+    // once: the engine starts the page's process while the window is still being made (NavigateBlankAndWait
+    // waits for it). A named book's first page is the tab's first page (FormCreate).
+    if (!NamesBook(FArguments)) {
+        FBlankAhead = wb_home;
+        ++FStartupBlanks;
+        wb_home->Navigate("about:blank");
+    }
     SetUpKeyboardAccess();
     ConnectEvents();
     InstallMessageFilter();
@@ -159,11 +162,16 @@ void Tfm_WDXReader3::FormCreate() {
         TWBContainer* ad = AttachBrowserContainer(wb_AdSense, false);
         ad->SetScrollBars(false);
         ad->OwnPopupMenu = true;
-        const bool bookNamed = !FArguments.isEmpty() && QFileInfo(FArguments.first()).isFile();
+        const bool bookNamed = NamesBook(FArguments);
         pgc_navTree->setCurrentWidget(bookNamed ? tbs_Books : tbs_EbookNav);
-        ShowHomePage();
+        // A named book's first page goes straight into the home tab: a home page written first would be
+        // replaced at once, after a blank page of its own on the way to the book. The home page is written
+        // when the tab is left without a page (the book did not open, or has no page to show) and whenever
+        // the user asks for it.
+        if (!bookNamed) ShowHomePage();
         FillRecommendations(nullptr);
         OpenCommandLineFile();
+        if (!wb_home->Busy() && !wb_home->HasDocument()) ShowHomePage();
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }

@@ -77,6 +77,8 @@ public:
     // --- opening books ---
     void OpenWdx(const std::string& path);
     void OpenCommandLineFile();
+    // Whether the command line names a book to open: only its first argument counts, an existing file.
+    static bool NamesBook(const QStringList& arguments);
     bool ShowEntry(TContentItem* item, const std::string& suffix);
     void NavigateEntry(const std::string& address, TContentItem* item);
     void ShowFirstPage();

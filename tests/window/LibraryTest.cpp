@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
@@ -124,6 +125,7 @@ TEST_F(Library, FolderTreeGivesItsBooksFilteredSortedAndOpenedByEnter) {
     // What the user sees (build-test/screenshots/library.png).
     window->act_Library->trigger();
     ASSERT_TRUE(Lib().isVisible());
+    EXPECT_TRUE(Lib().tv_Library->header()->isVisible()); // the columns' captions, sortable by a click
     Lib().resize(860, 300);
     Lib().tv_Library->selectionModel()->select(Model().index(1, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +29,17 @@ QStringList Entries(const QMenu* menu) {
     for (const QAction* a : menu->actions())
         out << (a->isSeparator() ? "-" : a->text());
     return out;
+}
+
+// A book of one page that shows its title.
+std::string PackBook(const TempDir& dir, const std::string& name, const std::string& title,
+                     const std::string& password = {}) {
+    TBookFields f;
+    f.Title = title;
+    f.Password = password;
+    TBookWriter w(f);
+    w.Contents().push_back({title, "p.htm", w.AddRecord("<html><body>" + title + "</body></html>"), {}});
+    return dir.Write(name, w.Build());
 }
 
 } // namespace
@@ -195,14 +207,8 @@ TEST_F(Startup, QuitQuestionKeepsOrSavesTheHistory) {
 
 TEST_F(Startup, DroppedFilesOpenOnlyTheFirstExistingOne) {
     // Two real books: dropping both opens only the first; a path that does not exist does nothing.
-    auto pack = [&](const std::string& name, const std::string& title) {
-        TBookFields f;
-        f.Title = title;
-        TBookWriter w(f);
-        w.Contents().push_back({title, "p.htm", w.AddRecord("<html><body>" + title + "</body></html>"), {}});
-        return dir.Write(name, w.Build());
-    };
-    const std::string first = pack("first.wdx", "First"), second = pack("second.wdx", "Second");
+    const std::string first = PackBook(dir, "first.wdx", "First"),
+                      second = PackBook(dir, "second.wdx", "Second");
     Tfm_WDXReader3& w = Start();
     auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
@@ -229,4 +235,43 @@ TEST_F(Startup, CommentHostFromTheEnvironment) {
     Tfm_WDXReader3& w = Start();
     qunsetenv("WDXREADER3_COMMENT_HOST");
     EXPECT_EQ(w.Server().CommentHost, "comments.test");
+}
+
+TEST_F(Startup, NamedBookFillsTheHomeTabElseTheHomePageDoes) {
+    // A book named on the command line shows its first page in the home tab; a book that does not open
+    // leaves the home page there. Either way the home page, with the history, is there when asked for.
+    struct Case {
+        const char* what;
+        std::string file;
+        std::optional<QString> password; // the answer to the password prompt; none: cancelled
+        QString page;                    // the text of the book's first page; empty: the book does not open
+    };
+    const Case cases[] = {
+        {"plain book", PackBook(dir, "plain.wdx", "PlainPage"), std::nullopt, "PlainPage"},
+        {"password given", PackBook(dir, "locked.wdx", "LockedPage", "pw"), QString("pw"), "LockedPage"},
+        {"password refused", dir.File("locked.wdx"), std::nullopt, {}},
+        {"not a book", dir.Write("junk.wdx", std::string(300, 'Z')), std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        password = c.password;
+        Tfm_WDXReader3& w = Start({QString::fromStdString(c.file)});
+        EXPECT_EQ(w.pgc_navTree->currentWidget(), w.tbs_Books);
+        EXPECT_EQ(w.pgc_Main->count(), 1);
+        EXPECT_EQ(w.ActiveBrowser(), w.wb_home);
+        const QString name = QFileInfo(QString::fromStdString(c.file)).fileName();
+        const bool opens = !c.page.isEmpty();
+        if (opens) {
+            ASSERT_NE(w.Server().Book(), nullptr) << messages.LastText().toStdString();
+            EXPECT_TRUE(WaitText(c.page));
+            // Closing the home tab shows the home page in it, the book in its history.
+            w.act_CloseWeb->trigger();
+        } else {
+            EXPECT_EQ(w.Server().Book(), nullptr);
+        }
+        ASSERT_TRUE(WaitText("WDX文件历史记录："));
+        EXPECT_EQ(RunJs(Page(), "document.title").toString(), "首页");
+        EXPECT_EQ(Text().contains(name), opens) << Text().toStdString();
+        window.reset();
+    }
 }
