@@ -177,7 +177,7 @@ TEST_F(Search, FullTextMatchesRawBytesWithoutLetterCase) {
 // Most pages written today are UTF-8: a Chinese key finds them as it finds GBK pages, the full-text pane
 // and the page search alike, and an ASCII word right after Chinese text is not swallowed.
 TEST_F(Search, UtfAndGbkBooksAnswerTheSameChineseKey) {
-    Tfm_WDXReader3& w = Start();
+    Start();
     const auto pack = [&](const std::string& file, const std::string& page) {
         TBookWriter writer(TBookFields{});
         const int32_t one = writer.AddRecord(page);
