@@ -3,6 +3,7 @@
 #include "book/WDXManage.h"
 #include "common/DebugLog.h"
 #include "library/IndexFormat.h"
+#include "library/IndexTables.h"
 #include "library/PostingList.h"
 #include "library/SearchGrams.h"
 
@@ -132,44 +133,44 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
             why = "not an index of this format";
             return false;
         }
-        if (!PrepareSql(db, "SELECT size, modified, checksum, entries FROM book", row, why)) return false;
+        if (!PrepareSql(db, "SELECT size, modified, checksum, entries, tables FROM book", row, why))
+            return false;
         TBookIdentity made;
-        if (sqlite3_step(row.get()) == SQLITE_ROW)
+        int64_t tablesChecksum = -1;
+        if (sqlite3_step(row.get()) == SQLITE_ROW) {
             made = {sqlite3_column_int64(row.get(), 0), sqlite3_column_int64(row.get(), 1),
                     static_cast<uint32_t>(sqlite3_column_int64(row.get(), 2)),
                     sqlite3_column_int(row.get(), 3)};
+            tablesChecksum = sqlite3_column_int64(row.get(), 4);
+        }
         if (!(made == identity) || sqlite3_step(row.get()) != SQLITE_DONE) {
             why = "made from another state of the book";
             return false;
         }
-        for (auto [table, list] :
-             {std::pair{"unreadable", &index->unreadable_}, {"unindexed", &index->unindexed_}}) {
-            const std::string sql = std::string("SELECT record FROM ") + table + " ORDER BY record";
-            if (!PrepareSql(db, sql.c_str(), row, why)) return false;
-            int rc;
-            while ((rc = sqlite3_step(row.get())) == SQLITE_ROW)
-                list->push_back(sqlite3_column_int(row.get(), 0));
-            if (rc != SQLITE_DONE) {
-                why = SqliteError(db);
-                return false;
-            }
+        TIndexTables tables;
+        if (!ReadIndexTables(db, tables, why)) return false;
+        if (tables.Checksum != tablesChecksum) {
+            why = "its lists of parts and records do not match their checksum";
+            return false;
         }
-        if (!PrepareSql(db, "SELECT id, first FROM parts ORDER BY first", row, why)) return false;
-        int rc;
-        while ((rc = sqlite3_step(row.get())) == SQLITE_ROW) {
-            const sqlite3_int64 id = sqlite3_column_int64(row.get(), 0),
-                                first = sqlite3_column_int64(row.get(), 1);
-            if (first < 2 || first >= identity.EntryCount || id < 0 || id >= int64_t{1} << 40) {
+        const auto inBook = [&](int64_t record) { return record >= 2 && record < identity.EntryCount; };
+        for (const TIndexPart& part : tables.Parts) {
+            if (!inBook(part.First) || part.Id < 0 || part.Id >= int64_t{1} << 40) {
                 why = "a part of it is not a part of the book";
                 return false;
             }
-            index->parts_.push_back({id, static_cast<int32_t>(first)});
+            index->parts_.push_back({part.Id, static_cast<int32_t>(part.First)});
         }
-        if (rc != SQLITE_DONE) {
-            why = SqliteError(db);
-            return false;
-        }
-        return PrepareSql(db, "SELECT lists FROM postings WHERE id = ?1", index->query_, why);
+        for (auto [from, to] :
+             {std::pair{&tables.Unreadable, &index->unreadable_}, {&tables.Unindexed, &index->unindexed_}})
+            for (int64_t record : *from) {
+                if (!inBook(record)) {
+                    why = "it names a record the book does not have";
+                    return false;
+                }
+                to->push_back(static_cast<int32_t>(record));
+            }
+        return PrepareSql(db, "SELECT lists, checksum FROM postings WHERE id = ?1", index->query_, why);
     };
     if (!sound()) {
         index->Reject(why);
@@ -199,7 +200,8 @@ bool TBookIndex::Records(TGram gram, std::vector<int32_t>& records, std::string&
             const std::string_view block(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(q, 0)));
             const int32_t end = part + 1 < parts_.size() ? parts_[part + 1].First : entryCount_;
             std::string_view stored;
-            if (!FindInBlock(block, static_cast<unsigned char>(gram & 0xFF), stored) ||
+            if (ListsChecksum(block) != sqlite3_column_int64(q, 1) ||
+                !FindInBlock(block, static_cast<unsigned char>(gram & 0xFF), stored) ||
                 (!stored.empty() && !DecodePostings(stored, parts_[part].First, end, records)))
                 error = "it holds a list of records that is damaged or names a record the book does not have";
         } else if (rc != SQLITE_DONE) {

@@ -8,6 +8,7 @@
 #include "library/BookIndex.h"
 #include "library/GramPostings.h"
 #include "library/IndexFormat.h"
+#include "library/IndexTables.h"
 #include "library/SearchGrams.h"
 #include "library/Sqlite.h"
 
@@ -47,7 +48,8 @@ public:
         : book_(book), stop_(stop), db_(db), end_(std::max(book.Header.EntryCount, 2)) {}
 
     bool Prepare(std::string& error) {
-        return PrepareSql(db_, "INSERT INTO postings(id, lists) VALUES(?1, ?2)", addBlock_, error) &&
+        return PrepareSql(db_, "INSERT INTO postings(id, lists, checksum) VALUES(?1, ?2, ?3)", addBlock_,
+                          error) &&
                PrepareSql(db_, "INSERT INTO parts(id, first) VALUES(?1, ?2)", addPart_, error) &&
                PrepareSql(db_, "INSERT INTO unreadable(record) VALUES(?1)", addUnreadable_, error) &&
                PrepareSql(db_, "INSERT INTO unindexed(record) VALUES(?1)", addUnindexed_, error);
@@ -101,6 +103,7 @@ private:
             sqlite3_bind_int64(addBlock_.get(), 1, parts_ << kPrefixBits | blocks[i].Prefix);
             sqlite3_bind_blob(addBlock_.get(), 2, blocks[i].Lists.data(),
                               static_cast<int>(blocks[i].Lists.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(addBlock_.get(), 3, ListsChecksum(blocks[i].Lists));
             ok = Step(addBlock_.get());
         }
         for (auto [list, st] :
@@ -223,12 +226,16 @@ bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIden
         TIndexWriter writer(book, stop, db.get());
         if (!writer.Prepare(error) || !writer.Run(threads, error) || stop) return false;
     }
+    TIndexTables tables;
     TSqliteStatement addBook;
-    if (!PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4)", addBook, error)) return false;
+    if (!ReadIndexTables(db.get(), tables, error) ||
+        !PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4, ?5)", addBook, error))
+        return false;
     sqlite3_bind_int64(addBook.get(), 1, identity.Size);
     sqlite3_bind_int64(addBook.get(), 2, identity.ModifiedNs);
     sqlite3_bind_int64(addBook.get(), 3, identity.Checksum);
     sqlite3_bind_int(addBook.get(), 4, identity.EntryCount);
+    sqlite3_bind_int64(addBook.get(), 5, tables.Checksum);
     if (sqlite3_step(addBook.get()) != SQLITE_DONE) {
         error = SqliteError(db.get());
         return false;

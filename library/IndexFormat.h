@@ -6,7 +6,7 @@
 namespace wdx {
 
 constexpr int32_t kIndexApplicationId = 0x57445849; // "WDXI"
-constexpr int32_t kIndexFormat = 2;
+constexpr int32_t kIndexFormat = 3;
 
 // The book's records are indexed in parts, each a run of records from the part's first record to the next
 // part's: a part is gathered and sorted in memory of its own, on any worker, and written as one piece.
@@ -16,10 +16,10 @@ constexpr int32_t kIndexFormat = 2;
 constexpr int kPrefixBits = 16;
 constexpr const char* kIndexSchema =
     "CREATE TABLE book(size INTEGER NOT NULL, modified INTEGER NOT NULL, checksum INTEGER NOT NULL,"
-    " entries INTEGER NOT NULL);"
+    " entries INTEGER NOT NULL, tables INTEGER NOT NULL);" // tables: the checksum of the three below
     "CREATE TABLE unreadable(record INTEGER PRIMARY KEY);"
     "CREATE TABLE unindexed(record INTEGER PRIMARY KEY);" // read, not text: proposed for every key
     "CREATE TABLE parts(id INTEGER PRIMARY KEY, first INTEGER NOT NULL UNIQUE);"
-    "CREATE TABLE postings(id INTEGER PRIMARY KEY, lists BLOB NOT NULL);";
+    "CREATE TABLE postings(id INTEGER PRIMARY KEY, lists BLOB NOT NULL, checksum INTEGER NOT NULL);";
 
 } // namespace wdx

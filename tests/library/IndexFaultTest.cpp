@@ -2,6 +2,7 @@
 // written ends in a correct search and a logged message, and is built again.
 #include "common/DebugLog.h"
 #include "library/IndexFormat.h"
+#include "library/IndexTables.h"
 #include "library/IndexedBook.h"
 #include "library/PostingList.h"
 #include "library/SearchGrams.h"
@@ -94,6 +95,13 @@ TEST(IndexFaults, DamagedOrForeignFilesAreNotTrustedAndAreBuiltAgain) {
              sqlite3_open(f.c_str(), &db);
              sqlite3_exec(db, "CREATE TABLE book(size); CREATE VIRTUAL TABLE grams USING fts5(g);", nullptr,
                           nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+        {"a record added to its unreadable ones",
+         [](const std::string& f) {
+             sqlite3* db = nullptr;
+             sqlite3_open(f.c_str(), &db);
+             sqlite3_exec(db, "INSERT OR IGNORE INTO unreadable VALUES(3)", nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
         {"a folder",
@@ -236,38 +244,54 @@ TEST(IndexFaults, AStoppedBuildLeavesNothingAndStalePartsOfGoneProcessesAreClear
     EXPECT_TRUE(fs::exists(file));
 }
 
-TEST(IndexFaults, AnIndexThatProposesARecordOutsideTheBookIsDropped) {
-    Indexed x;
-    ASSERT_NE(x.index, nullptr);
-    x.index.reset();
-    const std::string folder = x.cache.Path().string();
-    const std::string file = IndexFileFor(folder, x.book.Reader().FileName());
-    // A well-formed file of this book's state that says the rare key is in a record past the end.
-    TKeyGrams grams;
-    ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* put = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id FROM parts WHERE first = 2", -1, &put, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(put), SQLITE_ROW);
-    const int64_t part = sqlite3_column_int64(put, 0);
-    sqlite3_finalize(put);
-    ASSERT_EQ(sqlite3_prepare_v2(db, "REPLACE INTO postings(id, lists) VALUES(?1, ?2)", -1, &put, nullptr),
-              SQLITE_OK);
-    for (TGram g : grams.Gbk) {
-        std::string block;
-        AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), {99999}, 2);
-        sqlite3_bind_int64(put, 1, part << kPrefixBits | g >> 8);
-        sqlite3_bind_blob(put, 2, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
-        sqlite3_reset(put);
+// Lists that the database reads well but that would give a wrong answer: one naming a record past the end,
+// and one changed behind its checksum so that it leaves out the record that has the key.
+TEST(IndexFaults, ListsThatWouldMisleadTheSearchAreDropped) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> records;
+        bool checksummed; // the checksum stored is that of the new lists
+        const char* logged;
+    } cases[] = {
+        {"a record past the end", {99999}, true, "a record the book does not have"},
+        {"a list changed behind its checksum", {3}, false, "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Indexed x;
+        ASSERT_NE(x.index, nullptr);
+        x.index.reset();
+        const std::string folder = x.cache.Path().string();
+        const std::string file = IndexFileFor(folder, x.book.Reader().FileName());
+        TKeyGrams grams;
+        ASSERT_TRUE(KeyGrams(SearchKeyOf(Utf8ToGbk("稀有词")), grams));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* put = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id FROM parts WHERE first = 2", -1, &put, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(put), SQLITE_ROW);
+        const int64_t part = sqlite3_column_int64(put, 0);
+        sqlite3_finalize(put);
+        const char* sql = c.checksummed ? "REPLACE INTO postings(id, lists, checksum) VALUES(?1, ?2, ?3)"
+                                        : "UPDATE postings SET lists = ?2 WHERE id = ?1";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &put, nullptr), SQLITE_OK);
+        for (TGram g : grams.Gbk) {
+            std::string block;
+            AppendToBlock(block, static_cast<unsigned char>(g & 0xFF), c.records, 2);
+            sqlite3_bind_int64(put, 1, part << kPrefixBits | g >> 8);
+            sqlite3_bind_blob(put, 2, block.data(), static_cast<int>(block.size()), SQLITE_TRANSIENT);
+            if (c.checksummed) sqlite3_bind_int64(put, 3, ListsChecksum(block));
+            ASSERT_EQ(sqlite3_step(put), SQLITE_DONE);
+            sqlite3_reset(put);
+        }
+        sqlite3_finalize(put);
+        sqlite3_close(db);
+        LogLines log;
+        auto index = TBookIndex::Open(folder, x.book.Reader());
+        ASSERT_NE(index, nullptr) << "nothing shows before it is asked";
+        ExpectExact(x.book, index.get());
+        EXPECT_TRUE(log.Has(c.logged));
+        EXPECT_FALSE(fs::exists(file)); // built again at the next search
     }
-    sqlite3_finalize(put);
-    sqlite3_close(db);
-    LogLines log;
-    auto index = TBookIndex::Open(folder, x.book.Reader());
-    ASSERT_NE(index, nullptr) << "nothing shows before it is asked";
-    ExpectExact(x.book, index.get());
-    EXPECT_TRUE(log.Has("a record the book does not have"));
-    EXPECT_FALSE(fs::exists(file)); // built again at the next search
 }
