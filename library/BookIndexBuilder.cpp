@@ -90,7 +90,10 @@ private:
     bool WritePart(int32_t first, TGramPostings& postings, std::vector<int32_t>& unreadable,
                    std::vector<int32_t>& unindexed, std::vector<TGramBlock>& blocks) {
         const bool hasPart = !postings.Empty();
-        postings.Drain(first, blocks); // sorted and encoded before the file is taken: the other workers go on
+        // Sorted, encoded and summed before the file is taken: the other workers go on meanwhile.
+        postings.Drain(first, blocks);
+        for (TGramBlock& block : blocks)
+            block.Checksum = ListsChecksum(block.Lists);
         std::lock_guard<std::mutex> lk(dbMutex_);
         if (failed_) return false;
         bool ok = true;
@@ -103,7 +106,7 @@ private:
             sqlite3_bind_int64(addBlock_.get(), 1, parts_ << kPrefixBits | blocks[i].Prefix);
             sqlite3_bind_blob(addBlock_.get(), 2, blocks[i].Lists.data(),
                               static_cast<int>(blocks[i].Lists.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(addBlock_.get(), 3, ListsChecksum(blocks[i].Lists));
+            sqlite3_bind_int64(addBlock_.get(), 3, blocks[i].Checksum);
             ok = Step(addBlock_.get());
         }
         for (auto [list, st] :

@@ -16,6 +16,7 @@ namespace wdx {
 struct TGramBlock {
     uint32_t Prefix = 0;
     std::string Lists;
+    uint32_t Checksum = 0; // of Lists, made by the one who stores them
 };
 
 class TGramPostings {
