@@ -9,7 +9,8 @@
 //   bench_library_search_window [BOOKS [PAGES_PER_BOOK]]
 #include "bench/support/EventWait.h"
 #include "bench/support/GeneratedLibrary.h"
-#include "book/ContentServer.h"
+#include "bench/support/QueuedCallWaits.h"
+#include "bench/support/ServedBook.h"
 #include "book/WdxSchemeQt.h"
 #include "common/AnsiCodec.h"
 #include "library/BookSearch.h"
@@ -19,12 +20,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -43,60 +42,13 @@ double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Samples how long a queued call waits for the window's thread while it runs.
-class TQueuedCallSampler {
-public:
-    explicit TQueuedCallSampler(QObject* target) : target_(target) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (waiting_) return;
-            waiting_ = true;
-            posted_.start();
-            QMetaObject::invokeMethod(
-                target_,
-                [this] {
-                    waits_.push_back(posted_.nsecsElapsed() / 1e6);
-                    waiting_ = false;
-                },
-                Qt::QueuedConnection);
-        });
-        timer_.start(10);
-    }
-    void Stop() {
-        timer_.stop();
-        Wait([this] { return !waiting_; }, 1000);
-    }
-    double Worst() const { return waits_.empty() ? 0 : *std::max_element(waits_.begin(), waits_.end()); }
-    double Percentile(double p) const {
-        if (waits_.empty()) return 0;
-        std::vector<double> sorted = waits_;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1,
-                               static_cast<size_t>(p * static_cast<double>(sorted.size())))];
-    }
-    size_t Samples() const { return waits_.size(); }
-
-private:
-    QObject* target_;
-    QTimer timer_;
-    QElapsedTimer posted_;
-    bool waiting_ = false;
-    std::vector<double> waits_;
-};
-
 // Every book read without an index, one after the other, as the library search reads a book.
 double ReadEveryBook(const std::vector<std::string>& paths, const std::string& key, size_t& found) {
     const auto t0 = Clock::now();
     found = 0;
     for (const std::string& path : paths) {
-        auto book = std::make_unique<TWDXManage>(path);
-        book->Open();
-        std::string contents;
-        if (!book->ReadDataByString(1, contents)) continue;
-        Tdm_wdxServer server(nullptr);
-        TContentsModel model;
-        server.SetBook(std::move(book));
-        server.LoadContents(contents, model);
-        found += SearchBook(*server.Book(), *server.Items(), key, nullptr).size();
+        Served served(path);
+        found += SearchBook(*served.server.Book(), *served.server.Items(), key, nullptr).size();
     }
     return Since(t0);
 }
@@ -136,7 +88,7 @@ int main(int argc, char** argv) {
         },
         600000);
     const auto ti = Clock::now();
-    TQueuedCallSampler indexing(&w);
+    TQueuedCallWaits indexing(&w);
     const bool indexed = Wait([&] { return w.BookIndex().LibraryDone(); }, 3600000);
     const double indexSeconds = Since(ti);
     indexing.Stop();
@@ -148,21 +100,21 @@ int main(int argc, char** argv) {
         "10 s of it), indexes %.1f MB = %.2fx the text; queued call wait: worst %.1f ms, 99%% %.1f ms "
         "(%zu samples)\n",
         indexed ? "every book" : "NOT FINISHED", indexSeconds, indexBytes / 1e6,
-        static_cast<double>(indexBytes) / static_cast<double>(library.TextBytes), indexing.Worst(),
-        indexing.Percentile(0.99), indexing.Samples());
+        static_cast<double>(indexBytes) / static_cast<double>(library.TextBytes), indexing.WorstMs(),
+        indexing.PercentileMs(0.99), indexing.Samples());
 
     w.cbb_SearchScope->setCurrentIndex(1);
     w.lbledt_FullSearchKey->setText(QString::fromStdString(GbkToUtf8(kRare)));
     double best = 1e9, worstWait = 0;
     QString status;
     for (int round = 0; round < 5; ++round) {
-        TQueuedCallSampler searching(&w);
+        TQueuedCallWaits searching(&w);
         const auto t0 = Clock::now();
         w.btn_SearchAll->click();
         Wait([&] { return w.btn_SearchAll->property("Tag").toInt() == 0; }, 600000);
         best = std::min(best, Since(t0));
         searching.Stop();
-        worstWait = std::max(worstWait, searching.Worst());
+        worstWait = std::max(worstWait, searching.WorstMs());
         status = w.stat1Panel0->text();
     }
     size_t found = 0;

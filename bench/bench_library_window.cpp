@@ -10,6 +10,7 @@
 //
 //   bench_library_window [N]
 #include "bench/support/EventWait.h"
+#include "bench/support/QueuedCallWaits.h"
 #include "book/BookWriter.h"
 #include "book/WdxSchemeQt.h"
 #include "common/AnsiCodec.h"
@@ -60,39 +61,6 @@ void WriteBooks(const fs::path& root, int count) {
     }
 }
 
-// The worst wait of a queued call into the window's thread, sampled every 10 ms while it runs.
-class TLatency {
-public:
-    explicit TLatency(QObject* target) : target_(target) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (waiting_) return;
-            waiting_ = true;
-            posted_.start();
-            QMetaObject::invokeMethod(
-                target_,
-                [this] {
-                    worstMs = std::max(worstMs, posted_.nsecsElapsed() / 1e6);
-                    ++samples;
-                    waiting_ = false;
-                },
-                Qt::QueuedConnection);
-        });
-        timer_.start(10);
-    }
-    ~TLatency() {
-        timer_.stop();
-        Wait([this] { return !waiting_; }, 1000);
-    }
-    double worstMs = 0;
-    int samples = 0;
-
-private:
-    QObject* target_;
-    QTimer timer_;
-    QElapsedTimer posted_;
-    bool waiting_ = false;
-};
-
 double Ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
@@ -101,7 +69,7 @@ double Ms(const QElapsedTimer& t) {
 // it); the queued-call waits are sampled from the moment the window exists.
 struct TStarted {
     std::unique_ptr<Tfm_WDXReader3> Window;
-    std::unique_ptr<TLatency> Latency;
+    std::unique_ptr<TQueuedCallWaits> Latency;
     double Ms = 0;
 };
 
@@ -110,7 +78,7 @@ TStarted StartWindow() {
     QElapsedTimer t;
     t.start();
     started.Window = std::make_unique<Tfm_WDXReader3>();
-    started.Latency = std::make_unique<TLatency>(started.Window.get());
+    started.Latency = std::make_unique<TQueuedCallWaits>(started.Window.get());
     started.Window->show();
     bool answered = false;
     QMetaObject::invokeMethod(
@@ -162,13 +130,13 @@ int main(int argc, char** argv) {
         TStarted started = StartWindow();
         Tfm_Library& lib = *started.Window->fm_Library;
         Wait([&] { return lib.Loaded(); }, 60000);
-        TLatency latency(started.Window.get());
+        TQueuedCallWaits latency(started.Window.get());
         QElapsedTimer t;
         t.start();
         lib.AddFolder(QString::fromStdString(books.string()));
         Wait([&] { return lib.PendingScans() == 0; }, 600000);
         scanMs = Ms(t);
-        scanWorst = latency.worstMs;
+        scanWorst = latency.WorstMs();
         started.Window->close(); // the list is written
     }
     const double libraryKb = fs::file_size(base / "lib" / "home" / Tfm_Library::kFileName) / 1024.0;
@@ -185,7 +153,7 @@ int main(int argc, char** argv) {
             TStarted bare = StartWindow();
             Wait([] { return false; }, 400); // as long as the library's restart takes, roughly
             empty.push_back(bare.Ms);
-            emptyWorst = std::max(emptyWorst, bare.Latency->worstMs);
+            emptyWorst = std::max(emptyWorst, bare.Latency->WorstMs());
         }
         Profile(base / "lib");
         started = {};
@@ -199,7 +167,7 @@ int main(int argc, char** argv) {
         Wait([&] { return lib.Loaded() && lib.PendingScans() == 0; }, 600000);
         rescan.push_back(Ms(t));
         rows = lib.Model()->rowCount();
-        restartWorst = std::max(restartWorst, started.Latency->worstMs);
+        restartWorst = std::max(restartWorst, started.Latency->WorstMs());
         started.Latency.reset();
         if (round + 1 < kRounds) started.Window->close();
     }

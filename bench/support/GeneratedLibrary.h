@@ -28,8 +28,8 @@ inline TGeneratedLibrary MakeLibrary(const std::filesystem::path& shelf, int boo
             const std::string p = SearchPage(
                 b * pagesPerBook + i, b == std::min(137, books - 1) && i == 5 ? b * pagesPerBook + i : -1);
             library.TextBytes += static_cast<int64_t>(p.size());
-            w.Contents().push_back(
-                {"Page " + std::to_string(i), "p" + std::to_string(i) + ".htm", w.AddRecord(p), {}});
+            const std::string n = std::to_string(i);
+            w.Contents().push_back({"Page " + n, "p" + n + ".htm", w.AddRecord(p), {}});
         }
         library.Paths.push_back((shelf / ("book" + std::to_string(b) + ".wdx")).string());
         w.WriteFile(library.Paths.back());
