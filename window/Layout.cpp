@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -305,7 +306,14 @@ void Tfm_WDXReader3::BuildLayout() {
     pan_Adsender->setFixedSize(214, 19);
     auto* adLayout = new QHBoxLayout(pan_Adsender);
     adLayout->setContentsMargins(0, 0, 0, 0);
-    img2 = Named(new QLabel(QStringLiteral("<b>WDXReader</b>"), pan_Adsender), "img2");
+    img2 = Named(new QLabel(QStringLiteral("WDXReader"), pan_Adsender), "img2");
+    // The name is Latin: the desktop's own face, bold, not the bold of the form's CJK family, which is
+    // loaded for nothing else at start-up (megabytes of a CJK font file and its tables).
+    QFont brand = QApplication::font();
+    brand.setPixelSize(12);
+    brand.setBold(true);
+    img2->setFont(brand);
+    img2->setTextFormat(Qt::PlainText);
     img2->setCursor(Qt::PointingHandCursor);
     img2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pnl_ad = Named(new QWidget(pan_Adsender), "pnl_ad");

@@ -235,6 +235,10 @@ bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
 void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string& address) {
     QWidget* tab = TabOf(sender);
     if (!tab) return;
+    // Queued: the page's completion is handled first, the threads start after it.
+    if (!FBackgroundStarted)
+        QMetaObject::invokeMethod(
+            this, [this] { StartBackgroundWork(); }, Qt::QueuedConnection);
     try {
         // The tab's zoom holds for every page it shows.
         if (const int percent = ZoomOf(sender); percent != 100) WebZoom(sender, percent);

@@ -190,8 +190,9 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     SetStatusText("", 0);
     contents = std::string();
     ShowContents(true);
-    // The book's index is looked for, or made, off this thread at low priority.
-    FBookIndex->Follow(*reader);
+    // The book's index is looked for, or made, off this thread at low priority (after start-up: the
+    // background work follows the book then).
+    if (FBackgroundStarted) FBookIndex->Follow(*reader);
     if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
     // Reading goes on from the keyboard at once (scrolling, links).
     FocusPage();

@@ -35,7 +35,16 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace wdx {
+
+namespace {
+
+// At the latest this long after start-up the background work starts even without a page shown.
+constexpr int kBackgroundWorkLatestMs = 3000;
+
+} // namespace
 
 std::function<QString()>& OpenDialogHook() {
     static std::function<QString()> hook;
@@ -175,6 +184,13 @@ void Tfm_WDXReader3::FormCreate() {
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.FormCreate", e.what());
     }
+    // The first page's completion starts the background work; this is for a page that never completes.
+    QTimer::singleShot(kBackgroundWorkLatestMs, this, [this] { StartBackgroundWork(); });
+    FStarting = false;
+}
+
+void Tfm_WDXReader3::StartBackgroundWork() {
+    if (std::exchange(FBackgroundStarted, true)) return;
     // The library reads its list and looks through its files in the background, the history's books too.
     if (fm_Library) {
         QStringList history;
@@ -183,7 +199,8 @@ void Tfm_WDXReader3::FormCreate() {
         fm_Library->Start(history);
     }
     StartOnlineWorker();
-    FStarting = false;
+    // A book opened before now was not followed yet (OpenWdx follows once this has run).
+    if (dm_wdxServer && dm_wdxServer->Book()) FBookIndex->Follow(*dm_wdxServer->Book());
 }
 
 void Tfm_WDXReader3::FormShow() {

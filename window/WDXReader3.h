@@ -277,6 +277,9 @@ private:
     void ConnectOnlineEvents();
     void StartOnlineWorker();
     void StopOnlineWorker();
+    // The library's reading, the news and the open book's index, once the first page is shown (or a while
+    // after start-up when none comes): at start-up they would take a core from the engine's processes.
+    void StartBackgroundWork();
     void tv_EbooksClick();
     TBrowser* wb_AdSenseNewWindow2(TBrowser& sender);
     void img2Click();
@@ -376,8 +379,9 @@ private:
     bool FOpening = false;         // inside OpenWdx: another open waits for it (FPendingOpen)
     bool FSearchAfterOpen = false; // a full-text search was asked for while a book was loading
     std::string FPendingOpen;
-    QString FMainHint;      // pgc_Main's hint: the title shown in the caption
-    bool FStarting = false; // inside FormCreate
+    QString FMainHint;               // pgc_Main's hint: the title shown in the caption
+    bool FStarting = false;          // inside FormCreate
+    bool FBackgroundStarted = false; // StartBackgroundWork ran
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
     TBrowser* FBlankAhead = nullptr;               // a blank page asked for ahead of its NavigateBlankAndWait
     std::vector<TRecommendation> FRecommendations; // the records of tv_Ebooks' nodes, by index
