@@ -5,7 +5,7 @@
 // ratio and the memory of each program (proportional set size of the process and the engine's processes
 // under it, summed at that moment, and again a second later when the start has settled).
 //
-//   bench_startup_qt [N]        N alternating starts of each (default 7), after one start of each that is
+//   bench_startup_qt [N]        N alternating starts of each (default 15), after one start of each that is
 //                               not counted; run it headless with QT_QPA_PLATFORM=offscreen or in xvfb-run
 //   WDX_BENCH_READER=PROGRAM    another build of the reader
 //   WDX_BENCH_BEFORE=PROGRAM    an earlier build of the reader, started in every round too and measured
@@ -150,10 +150,17 @@ Start Run(const QString& program, const QStringList& arguments, const QString& h
     return result;
 }
 
-double Median(std::vector<double> values) {
+// The value below which the fraction `q` of the values lie (linear between neighbours).
+double Quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const double at = q * static_cast<double>(values.size() - 1);
+    const size_t below = static_cast<size_t>(at);
+    if (below + 1 >= values.size()) return values.back();
+    return values[below] + (at - static_cast<double>(below)) * (values[below + 1] - values[below]);
+}
+
+double Median(const std::vector<double>& values) {
+    return Quantile(values, 0.5);
 }
 
 // The medians of one program's starts.
@@ -174,6 +181,13 @@ void PrintAgainst(const char* name, const Figures& program, const Figures& engin
         "%s: median %.3f s, ratio %.2f; memory at the page %.0f MB, ratio %.2f; a second later %.0f MB, "
         "ratio %.2f\n",
         name, time, time / bareTime, mb, mb / bareMb, rest, rest / bareRest);
+    // Single starts on a shared machine fall now and then far behind (both programs alike); the faster
+    // quartile and the fastest start show the comparison without them.
+    const double quartile = Quantile(program.times, 0.25), bareQuartile = Quantile(engine.times, 0.25);
+    const double fastest = Quantile(program.times, 0), bareFastest = Quantile(engine.times, 0);
+    std::printf(
+        "%s: first quartile %.3f s against %.3f s, ratio %.2f; fastest %.3f s against %.3f s, ratio %.2f\n",
+        name, quartile, bareQuartile, quartile / bareQuartile, fastest, bareFastest, fastest / bareFastest);
 }
 
 } // namespace
@@ -181,7 +195,7 @@ void PrintAgainst(const char* name, const Figures& program, const Figures& engin
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--bare") return Bare(argv[2]);
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QString reader = qEnvironmentVariable("WDX_BENCH_READER", QStringLiteral(WDX_READER_PATH));
     const QString before = qEnvironmentVariable("WDX_BENCH_BEFORE");
     const QString book = QStringLiteral(WDX_HELP_BOOK);
@@ -203,9 +217,17 @@ int main(int argc, char** argv) {
     if (!before.isEmpty()) runBefore();
     Figures bare, read, earlier;
     for (int i = 0; i < rounds; ++i) {
-        const Start b = runBare();
-        const Start r = runReader();
-        const Start e = before.isEmpty() ? Start{} : runBefore();
+        // Every other round the order turns round: no program always follows the same one.
+        Start b, r, e;
+        if (i % 2 == 0) {
+            b = runBare();
+            r = runReader();
+            if (!before.isEmpty()) e = runBefore();
+        } else {
+            if (!before.isEmpty()) e = runBefore();
+            r = runReader();
+            b = runBare();
+        }
         if (b.seconds < 0 || r.seconds < 0 || (!before.isEmpty() && e.seconds < 0)) return 1;
         std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB", i + 1, b.seconds,
                     b.memoryMb, b.settledMb, r.seconds, r.memoryMb, r.settledMb);

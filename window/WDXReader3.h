@@ -132,6 +132,8 @@ public:
     const TRecommendation* RecommendationOf(const QTreeWidgetItem* item) const;
     // The running news worker, none before it starts and after it ended.
     TGetUpdater* OnlineWorker() const { return FUpdater.data(); }
+    // The library, the news and the book's index have been started (after the first page).
+    bool BackgroundStarted() const { return FBackgroundStarted; }
     static std::string HomePageAddress();
     static std::string ResourceSiteAddress();
 

@@ -64,9 +64,16 @@ protected:
         qunsetenv("WDXREADER3_SERVER3");
         SetAdapterSource(nullptr);
     }
+    // Starts the window and waits for its background work (the news worker among it) to start: that waits for
+    // the first page.
+    Tfm_WDXReader3& StartOnline() {
+        Start();
+        EXPECT_TRUE(WaitUntil([&] { return window->BackgroundStarted(); }));
+        return *window;
+    }
     // Starts the window and waits until its worker has ended and its hand-over has been delivered.
     Tfm_WDXReader3& StartAndWaitForNews() {
-        Start();
+        StartOnline();
         QPointer<TGetUpdater> worker = window->OnlineWorker();
         EXPECT_TRUE(WaitUntil([&] { return worker.isNull(); }));
         QCoreApplication::processEvents();
@@ -200,7 +207,7 @@ TEST_F(OnlineWindowTest, StripNavigatesOnlyToWebPages) {
 
 TEST_F(OnlineWindowTest, SlowServerNeverHoldsTheWindow) {
     server.Route("/wdx", News("<!-- 1 -->\r\n[[ZareVirEve", 10000));
-    Tfm_WDXReader3& w = Start();
+    Tfm_WDXReader3& w = StartOnline();
     QPointer<TGetUpdater> worker = w.OnlineWorker();
     ASSERT_TRUE(worker);
     ASSERT_TRUE(WaitUntil([&] { return server.CountPath("/wdx") == 1; }));
@@ -224,7 +231,7 @@ TEST_F(OnlineWindowTest, SlowServerNeverHoldsTheWindow) {
 
 TEST_F(OnlineWindowTest, OfflineSendsNothing) {
     qputenv("WDXREADER3_OFFLINE", "1");
-    Tfm_WDXReader3& w = Start();
+    Tfm_WDXReader3& w = StartOnline();
     EXPECT_EQ(w.OnlineWorker(), nullptr);
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(server.Requests().size(), 0);
@@ -235,7 +242,7 @@ TEST_F(OnlineWindowTest, OnlineSettingOffSendsNothing) {
     SetProgramSettingsKey("Software\\WDXReader3");
     Tfm_BaseForm settings;
     ASSERT_TRUE(settings.WriteSettingInteger("Online", 0));
-    Tfm_WDXReader3& w = Start();
+    Tfm_WDXReader3& w = StartOnline();
     EXPECT_EQ(w.OnlineWorker(), nullptr);
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(server.Requests().size(), 0);
