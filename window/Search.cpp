@@ -264,6 +264,7 @@ void Tfm_WDXReader3::SearchLibrary() {
     }
     const std::string typed = ToGbk(lbledt_FullSearchKey->text());
     if (FullSearchKey(typed).empty()) return;
+    StartBackgroundWork();
     std::vector<TLibraryBookToSearch> books;
     if (fm_Library)
         for (const TBookEntry& entry : fm_Library->Model()->List().Books())

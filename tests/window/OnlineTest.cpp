@@ -5,10 +5,12 @@
 #include "support/HttpTestServer.h"
 #include "support/TestImages.h"
 
+#include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
 #include "common/NetAdapters.h"
 #include "common/PageControl.h"
 #include "webview/GbkText.h"
+#include "window/LibraryWindow.h"
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -282,6 +284,31 @@ TEST_F(OnlineWindowTest, OnlyWebLinksOfTheTreeAreFollowed) {
     // A web link is followed as before.
     ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(5));
     EXPECT_TRUE(WaitUntil([&] { return server.CountFor("/web.html") == 1; }));
+}
+
+TEST_F(OnlineWindowTest, BackgroundWorkWaitsForTheFirstPageUnlessAskedFor) {
+    // The news, the library's list and the book's index start once the first page is there: at start-up they
+    // would take a core from the engine's processes. A user who asks for the library first gets it at once.
+    server.Route("/wdx", News(kChain));
+    TBookFields fields;
+    fields.Title = "first";
+    TBookWriter writer(fields);
+    writer.Contents().push_back(
+        {"first", "p.htm", writer.AddRecord("<html><body>FirstPage</body></html>"), {}});
+    const std::string book = dir.Write("first.wdx", writer.Build());
+    Tfm_WDXReader3& w = Start({QString::fromStdString(book)});
+    EXPECT_EQ(w.OnlineWorker(), nullptr);
+    EXPECT_FALSE(w.fm_Library->Loaded());
+    ASSERT_TRUE(WaitText("FirstPage"));
+    EXPECT_TRUE(WaitUntil([&] { return server.CountPath("/wdx") == 1 && w.fm_Library->Loaded(); }));
+    window.reset();
+
+    Tfm_WDXReader3& asked = Start();
+    ASSERT_EQ(asked.OnlineWorker(), nullptr);
+    asked.act_Library->trigger();
+    EXPECT_NE(asked.OnlineWorker(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return asked.fm_Library->Loaded(); }));
+    asked.fm_Library->hide();
 }
 
 } // namespace
