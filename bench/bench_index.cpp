@@ -10,6 +10,7 @@
 #include "bench/support/GeneratedLibrary.h"
 #include "bench/support/SearchBook.h"
 #include "bench/support/ServedBook.h"
+#include "bench/support/Since.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/FullTextSearch.h"
@@ -35,14 +36,9 @@
 
 using namespace wdx;
 using namespace wdx::bench;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 // The time of one search to its end, and its hits.
 double TimedSearch(Served& s, const std::string& key, TBookIndex* index, std::vector<int32_t>& hits) {

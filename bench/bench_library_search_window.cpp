@@ -11,6 +11,7 @@
 #include "bench/support/GeneratedLibrary.h"
 #include "bench/support/QueuedCallWaits.h"
 #include "bench/support/ServedBook.h"
+#include "bench/support/Since.h"
 #include "book/WdxSchemeQt.h"
 #include "common/AnsiCodec.h"
 #include "library/BookSearch.h"
@@ -33,14 +34,9 @@
 
 using namespace wdx;
 using namespace wdx::bench;
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 // Every book read without an index, one after the other, as the library search reads a book.
 double ReadEveryBook(const std::vector<std::string>& paths, const std::string& key, size_t& found) {

@@ -97,8 +97,10 @@ void Tfm_WDXReader3::FormCreate() {
             raise();
         });
         // Asked for before the first page is there, the library starts at once.
-        connect(act_Library, &QAction::triggered, this, [this] { StartBackgroundWork(); });
-        connect(act_Library, &QAction::triggered, fm_Library, &Tfm_Library::ShowLibrary);
+        connect(act_Library, &QAction::triggered, this, [this] {
+            StartBackgroundWork();
+            fm_Library->ShowLibrary();
+        });
         connect(fm_Library, &Tfm_Library::ListChanged, this, [this] { IndexLibraryLater(); });
         pgc_Main->setOwnerDraw(true);
         pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
