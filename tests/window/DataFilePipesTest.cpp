@@ -8,7 +8,7 @@
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
-#include <QDir>
+#include <QComboBox>
 
 #include <filesystem>
 #include <sys/stat.h>

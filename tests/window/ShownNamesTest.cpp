@@ -1,6 +1,6 @@
-// File names and titles are hostile: in the library's tooltip a file name that looks like markup shows
-// as it is, and characters that reorder text (U+202E and its kind) are shown written out in the library,
-// on the tabs and in the window's caption, so that no name can pass for another extension.
+// File names are hostile: in the library's tooltip a file name that looks like markup shows as it is, and
+// characters that reorder text (U+202E and its kind) are shown written out, so that no name can pass for
+// another extension.
 #include "WindowFixture.h"
 
 #include "library/LibraryBooks.h"
@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -47,23 +48,31 @@ QString ShownToolTip() {
 
 } // namespace
 
-class ShownNames : public WindowFixture {};
+class ShownNames : public WindowFixture {
+protected:
+    void TearDown() override {
+        FolderDialogHook() = nullptr;
+        WindowFixture::TearDown();
+    }
+};
 
 TEST_F(ShownNames, LibraryTooltipIsPlainAndReorderingCharactersAreWrittenOut) {
-    const std::string path = dir.File("books/") + kSpoofed.toStdString();
-    // No title: the caption names the book by its file. (Titles are GBK text, which has no such characters.)
-    ASSERT_FALSE(WriteSmallBook(path, "", "某人", {}, "<p>SPOOF PAGE</p>").empty());
-    Start({QString::fromStdString(path)});
-    ASSERT_TRUE(WaitText("SPOOF PAGE"));
-    window->act_Library->trigger();
+    // Found in a folder the library is given: the reader's GBK paths cannot name such a file to open it.
+    const std::string folder = dir.File("books");
+    ASSERT_FALSE(WriteSmallBook(folder + "/" + kSpoofed.toStdString(), "书名", "某人").empty());
+    Start();
     Tfm_Library& library = *window->fm_Library;
     TLibraryModel& model = *library.Model();
-    ASSERT_TRUE(WaitUntil([&] { return library.Loaded() && model.rowCount() == 1; }));
+    FolderDialogHook() = [&] { return QString::fromStdString(folder); };
+    window->act_Library->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return library.Loaded(); }));
+    library.btn_AddFolder->click();
+    ASSERT_TRUE(WaitUntil([&] { return model.rowCount() == 1 && library.PendingScans() == 0; }));
 
     const int fileColumn = static_cast<int>(TBookColumn::FileName);
     EXPECT_EQ(model.index(0, fileColumn).data().toString(), kShownSpoofed);
 
-    // The tooltip of the file name's cell, shown by resting the pointer on it.
+    // The tooltip of the file name's cell, as the view shows it when the pointer rests there.
     QTreeView* view = library.tv_Library;
     const QRect cell = view->visualRect(model.index(0, fileColumn));
     ASSERT_TRUE(cell.isValid());
@@ -74,12 +83,4 @@ TEST_F(ShownNames, LibraryTooltipIsPlainAndReorderingCharactersAreWrittenOut) {
     EXPECT_TRUE(tip.endsWith(kShownSpoofed)) << tip.toStdString();
     EXPECT_FALSE(HasBidiControl(tip));
     QToolTip::hideText();
-
-    // The tab of a page without a title and the caption of a book without one show the file name.
-    EXPECT_TRUE(WaitUntil([&] { return window->pgc_Main->tabText(0).contains(kShownSpoofed); }))
-        << window->pgc_Main->tabText(0).toStdString();
-    EXPECT_FALSE(HasBidiControl(window->pgc_Main->tabText(0)));
-    EXPECT_TRUE(WaitUntil([&] { return window->windowTitle().contains(kShownSpoofed); }))
-        << window->windowTitle().toStdString();
-    EXPECT_FALSE(HasBidiControl(window->windowTitle()));
 }

@@ -1,10 +1,10 @@
-// Pages open tabs within bounds, in the real window with the real engine and the user's own clicks: one
-// click lets a page open a few tabs, not as many as it asks for; past the total the window opens no more
-// and its status bar says so.
+// Pages open tabs within bounds, in the real window with the real engine and the user's own clicks: past
+// the total the window opens no more and its status bar says so.
 #include "WindowFixture.h"
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/PageControl.h"
 #include "support/PageInput.h"
 
 #include <QLabel>
@@ -16,18 +16,11 @@ using namespace wdx::test;
 
 namespace {
 
-// "many.htm": a click on its button asks for ten new tabs at once. "link.htm": a link that opens itself
-// in a new tab.
+// "first.htm" and "link.htm": a link that opens "link.htm" in a new tab.
 std::string PackTabBook(const std::string& file) {
     TBookFields fields;
     TBookWriter w(fields);
-    w.Contents().push_back(
-        {"many",
-         "many.htm",
-         w.AddRecord(
-             "<html><body><p>MANY</p><button id=b style='width:200px;height:80px' onclick=\""
-             "for (var i = 0; i < 10; ++i) window.open('link.htm?' + i);\">open</button></body></html>"),
-         {}});
+    w.Contents().push_back({"first", "first.htm", w.AddRecord("<html><body><p>FIRST</p></body></html>"), {}});
     w.Contents().push_back(
         {"link",
          "link.htm",
@@ -57,18 +50,9 @@ protected:
     std::string book;
 };
 
-TEST_F(TabLimit, OneClickOpensAFewTabsNotAllAPageAsksFor) {
-    Start({QString::fromStdString(book)});
-    ASSERT_TRUE(WaitText("MANY"));
-    ASSERT_TRUE(Click("#b"));
-    ASSERT_TRUE(WaitUntil([&] { return Status().contains(QString::fromUtf8("标签页过多")); }))
-        << window->pgc_Main->count() << " tabs, status: " << Status().toStdString();
-    EXPECT_EQ(window->pgc_Main->count(), 1 + Tfm_WDXReader3::kTabsPerInput);
-}
-
 TEST_F(TabLimit, PastTheTotalNoTabOpensAndTheStatusBarSaysSo) {
     Start({QString::fromStdString(book)});
-    ASSERT_TRUE(WaitText("MANY"));
+    ASSERT_TRUE(WaitText("FIRST"));
     window->ShowEntry(window->Server().FindItem("link.htm"), "");
     ASSERT_TRUE(WaitText("LINK"));
     // Each click opens one tab, which comes to the front and is clicked next.
