@@ -197,6 +197,18 @@ bool TReadingPosition::Restore() {
     FChecksum = book->Header.Checksum;
     FSeal = FWindow.BookSeal();
     const TBookPosition* position = FPositions.Find(FBook);
+    if (FSeal && position && !TPageSeal::IsSealed(position->Page)) {
+        // Kept in the clear before this book's positions were sealed: sealed now, whatever happens next.
+        TBookPosition sealed = *position;
+        sealed.Page = FSeal->Seal(sealed.Page);
+        if (sealed.Page.empty()) {
+            FPositions.Forget(FBook);
+        } else {
+            FPositions.Remember(std::move(sealed));
+        }
+        Save();
+        position = FPositions.Find(FBook);
+    }
     if (!Enabled() || !position) return false;
     if (!position->SameFile(FStamp, FChecksum)) {
         // The book was rewritten: its old place may mean nothing now.
@@ -204,8 +216,7 @@ bool TReadingPosition::Restore() {
         Save();
         return false;
     }
-    // A sealed page opens only with the book's password; one kept in the clear before is sealed when next
-    // taken.
+    // A sealed page opens only with the book's password.
     std::string page = position->Page;
     if (TPageSeal::IsSealed(page)) {
         std::optional<std::string> opened = FSeal ? FSeal->Open(page) : std::nullopt;

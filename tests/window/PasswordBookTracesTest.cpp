@@ -5,9 +5,11 @@
 #include "WindowFixture.h"
 
 #include "book/BookWriter.h"
+#include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "common/Registry.h"
 #include "library/LibraryBooks.h"
+#include "library/ReadingPositions.h"
 #include "window/ReadingPosition.h"
 
 #include <QComboBox>
@@ -145,22 +147,28 @@ TEST_F(PasswordBookTraces, NothingOfItsPagesIsWrittenInTheClearAndItComesBackWit
     EXPECT_EQ(Leaks(), std::vector<std::string>{});
 }
 
-TEST_F(PasswordBookTraces, BookmarksKeptInTheClearBeforeAreSealedWhenTheBookOpens) {
+TEST_F(PasswordBookTraces, WhatWasKeptInTheClearBeforeIsReadAndSealedWhenTheBookOpens) {
     ASSERT_TRUE(
         WriteRegValues("Software\\WDXReader3\\locked", {{"BookName0", QString::fromStdString(kTitleBeta)},
                                                         {"BookAnchor0", "secret-beta.htm"},
                                                         {"MaskerCount", 1}}));
     ASSERT_NE(Settings().find("secret-beta"), std::string::npos);
+    TWDXManage header(book);
+    header.OpenHeader();
+    TReadingPositions kept;
+    kept.Remember(
+        {fs::absolute(book).string(), StampOf(book), header.Header.Checksum, "secret-beta.htm", 0, 300});
+    ASSERT_TRUE(kept.Save(Home(TReadingPosition::kFileName)));
+
     Start();
-    OpenAndWait(book, "ALPHA");
+    OpenAndWait(book, "BETA");
+    EXPECT_TRUE(WaitUntil([&] { return ScrollY() == 300; })) << ScrollY();
     ASSERT_EQ(window->lst_BookIndex->model()->rowCount(), 1);
     EXPECT_EQ(window->lst_BookIndex->model()->index(0, 0).data().toString(),
               QString::fromStdString(kTitleBeta));
-    EXPECT_EQ(Settings().find("secret-beta"), std::string::npos) << Settings();
-    EXPECT_EQ(Settings().find(Utf8ToGbk(kTitleBeta)), std::string::npos);
-    EXPECT_EQ(Settings().find(kTitleBeta), std::string::npos);
+    EXPECT_EQ(Leaks(), std::vector<std::string>{});
     Restart();
-    OpenAndWait(book, "ALPHA");
+    OpenAndWait(book, "BETA");
     ASSERT_EQ(window->lst_BookIndex->model()->rowCount(), 1);
     EXPECT_EQ(window->lst_BookIndex->model()->index(0, 0).data().toString(),
               QString::fromStdString(kTitleBeta));
