@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -82,5 +83,9 @@ TEST_F(ShownNames, LibraryTooltipIsPlainAndReorderingCharactersAreWrittenOut) {
     const QString tip = ShownToolTip();
     EXPECT_TRUE(tip.endsWith(kShownSpoofed)) << tip.toStdString();
     EXPECT_FALSE(HasBidiControl(tip));
+    // What the user sees (build-test/screenshots/library-names.png).
+    library.resize(860, 300);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(library.grab().save(WDX_BINARY_DIR "/screenshots/library-names.png"));
     QToolTip::hideText();
 }
