@@ -334,4 +334,10 @@ TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
     EXPECT_FALSE(Text(tab).contains("B-SECRET"));
     EXPECT_EQ(window->pgc_Main->tabText(window->pgc_Main->indexOf(tab->parentWidget())),
               QStringLiteral("此书已关闭"));
+    // Its link, clicked by the user, opens book A again at that page.
+    window->pgc_Main->setCurrentWidget(tab->parentWidget());
+    ASSERT_TRUE(ClickElement(*tab, "a", [&](const QString& js) { return RunJs(Page(tab), js); }));
+    ASSERT_TRUE(WaitText("A-PAGE", tab));
+    EXPECT_EQ(window->Server().Book()->FileName(), Utf8ToGbk(a));
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page(tab)->url()), "wdx://reader/index.htm");
 }
