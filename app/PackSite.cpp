@@ -171,7 +171,13 @@ private:
             const int32_t rec = writer_.AddFileRecord(f.real.string(), f.st.st_size);
             result_.RecordOfPath[AnsiLowerCase(path)] = rec;
             if (IsHtml(f.shown)) {
-                std::string title = rec == -1 ? std::string() : PageTitle(ReadHead(f.real, kTitleScan));
+                std::string lacks;
+                std::string title =
+                    rec == -1 ? std::string() : PageTitle(ReadHead(f.real, kTitleScan), &lacks);
+                if (!lacks.empty())
+                    result_.Warnings.push_back(f.shown.string() + ": the title \"" + GbkToUtf8(title) +
+                                               "\" shows \"?\" for \"" + lacks +
+                                               "\", which GBK, the book's character set, cannot hold");
                 if (title.empty()) title = Utf8ToGbk(f.shown.stem().string());
                 into.push_back({title, path, rec, {}});
                 if (rec == -1) writer_.Resources().push_back({path, -1});
@@ -246,7 +252,7 @@ bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::st
     return true;
 }
 
-std::string PageTitle(const std::string& page) {
+std::string PageTitle(const std::string& page, std::string* lacks) {
     const std::string lower = AnsiLowerCase(page);
     const size_t start = lower.find("<title>");
     if (start == std::string::npos) return {};
@@ -256,6 +262,11 @@ std::string PageTitle(const std::string& page) {
     // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
     // References are decoded in the page's own character set, before anything can mistake their bytes.
     std::string title;
+    if (lacks) {
+        *lacks = GbkLacks(DecodeCharRefsUtf8(DeclaresUtf8(page) ? std::string(raw) : GbkToUtf8(raw)));
+        // A non-breaking space reads as a space, lost to nobody.
+        if (const size_t nbsp = lacks->find("\xC2\xA0"); nbsp != std::string::npos) lacks->erase(nbsp, 2);
+    }
     if (DeclaresUtf8(page)) {
         std::string decoded = DecodeCharRefsUtf8(raw);
         // GBK has no non-breaking space: a space reads as one.
