@@ -10,6 +10,7 @@
 #include "common/AnsiCodec.h"
 #include "library/BookIndex.h"
 #include "library/BookSearch.h"
+#include "library/Ebook.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -32,6 +34,7 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
+    "  wdx pack BOOK.chm|BOOK.epub OUT.wdx [--title T] [--author A] [--password P] ...\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
     "           [--follow-links]\n"
@@ -48,7 +51,10 @@ const char* const kUsage =
 // full).
 const char* const kPackHelp =
     "usage: wdx pack DIR OUT.wdx [options]\n"
-    "Packs every file below the folder DIR into the book OUT.wdx.\n"
+    "       wdx pack BOOK.chm OUT.wdx [options]    or    wdx pack BOOK.epub OUT.wdx [options]\n"
+    "Packs every file below the folder DIR into the book OUT.wdx, or converts a compiled HTML help file\n"
+    "(its contents, index, title and default page) or an EPUB book (its reading order, navigation, title\n"
+    "and author) with every file it holds.\n"
     "\n"
     "options:\n"
     "  --title T, --author A, --maker M, --remark R   the book's fields (UTF-8 on the terminal)\n"
@@ -122,6 +128,29 @@ bool ParseTime(const std::string& s, int64_t& t) {
     return !s.empty() && ec == std::errc() && ptr == end;
 }
 
+// Converts a CHM or EPUB book into a book; its creation time is the file's modification time, so the same
+// file gives the same bytes.
+int PackEbook(const fs::path& source, const std::string& output, TBookWriter& writer,
+              std::optional<int64_t> time, std::ostream& err) {
+    TEbook book;
+    std::string error;
+    if (!ReadEbook(source.string(), book, error)) {
+        err << "wdx: " << source.string() << ": " << error << "\n";
+        return 1;
+    }
+    for (const auto& note : book.Notes)
+        err << "wdx: skipped " << note << "\n";
+    WriteEbook(book, writer);
+    struct stat st {};
+    if (!time) time = ::stat(source.c_str(), &st) == 0 ? st.st_mtime : 0;
+    writer.Fields().CreateTime = TBookWriter::DosDateTime(*time);
+    if (!writer.WriteFile(output, error)) {
+        err << "wdx: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     int64_t time = 0;
     const bool timeGiven = a.options.count("--time") > 0;
@@ -138,9 +167,16 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     const fs::path dir = a.positional[0];
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        err << "wdx: not a folder: " << dir.string() << "\n";
+    const bool ebook = !fs::is_directory(dir, ec) && fs::is_regular_file(dir, ec);
+    if (!ebook && !fs::is_directory(dir, ec)) {
+        err << "wdx: not a folder, a CHM or an EPUB book: " << dir.string() << "\n";
         return 1;
+    }
+    if (ebook && (home || a.options.count("--contents") || a.options.count("--follow-links"))) {
+        err << "wdx: a CHM or EPUB book brings its own contents: --home, --contents and --follow-links are "
+               "for folders\n"
+            << kUsage;
+        return 2;
     }
     auto opt = [&](const char* name) {
         auto it = a.options.find(name);
@@ -167,6 +203,9 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         return 1;
     }
     TBookWriter writer(f);
+    if (ebook)
+        return PackEbook(dir, a.positional[1], writer,
+                         timeGiven ? std::optional<int64_t>(time) : std::nullopt, err);
     TPackResult packed;
     if (!PackSite(dir, a.positional[1], writer, packed, a.options.count("--follow-links") > 0)) {
         err << "wdx: " << packed.Error << "\n";
