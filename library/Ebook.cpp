@@ -215,12 +215,8 @@ void WriteEbook(const TEbook& book, TBookWriter& writer) {
 }
 
 bool IsEbookFileName(const std::string& name) {
-    const std::string lower = AnsiLowerCase(name);
-    auto endsWith = [&](const char* ext) {
-        const size_t n = std::strlen(ext);
-        return lower.size() > n && lower.compare(lower.size() - n, n, ext) == 0;
-    };
-    return endsWith(".chm") || endsWith(".epub");
+    const std::string ext = AnsiLowerCase(std::filesystem::path(name).extension().string());
+    return ext == ".chm" || ext == ".epub";
 }
 
 bool ReadEbook(const std::string& path, TEbook& book, std::string& error) {
