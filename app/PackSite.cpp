@@ -1,5 +1,6 @@
 #include "app/PackSite.h"
 
+#include "app/SiteTree.h"
 #include "book/ContentType.h"
 #include "common/AnsiCodec.h"
 #include "common/HtmlCharRefs.h"
@@ -157,7 +158,8 @@ private:
                                 " only in letter case, and book paths ignore letter case");
             }
         }
-        const auto byName = [](const TFound& a, const TFound& b) { return a.shown < b.shown; };
+        // Natural order: "第2章" before "第10章".
+        const auto byName = [](const TFound& a, const TFound& b) { return NaturalLess(a.name, b.name); };
         std::sort(files.begin(), files.end(), byName);
         std::sort(dirs.begin(), dirs.end(), byName);
 

@@ -2,6 +2,7 @@
 
 #include "app/ContentsFile.h"
 #include "app/PackSite.h"
+#include "app/SiteTree.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
@@ -37,7 +38,7 @@ const char* const kUsage =
     "  wdx pack BOOK.chm|BOOK.epub OUT.wdx [--title T] [--author A] [--password P] ...\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
-    "           [--follow-links]\n"
+    "           [--follow-links] [--folders]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -62,6 +63,7 @@ const char* const kPackHelp =
     "  --no-copy, --no-print, --no-modify   forbid copying, printing, changing\n"
     "  --contents FILE     the contents tree from FILE instead of one made from the folder\n"
     "  --home PAGE         this page (relative to DIR) first in the contents the pack makes\n"
+    "  --folders           the contents by folders and file names, not from the site's own lists\n"
     "  --time SECONDS      the creation time (seconds since 1970); else the newest file's time\n"
     "  --follow-links      pack the files that links inside DIR lead to outside it\n"
     "  --help              this text\n"
@@ -214,6 +216,13 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     if (!PutHomeFirst(writer.Contents(), home)) {
         err << "wdx: --home " << *home << ": no such page in " << dir.string() << "\n" << kUsage;
         return 2;
+    }
+    if (!a.options.count("--contents") && !a.options.count("--folders")) {
+        const TSiteTreeFigures fig = TreeFromSite(dir, writer.Contents());
+        if (!fig.TocPage.empty())
+            err << "wdx: contents from the lists of " << fig.TocPage << ": " << fig.TocEntries << " entries ("
+                << fig.TocPages << " pages) where the site puts them, " << fig.LinkedPages
+                << " pages under the page that links to them first, " << fig.FolderPages << " by folder\n";
     }
     for (const auto& line : packed.Skipped)
         err << "wdx: skipped " << line << "\n";

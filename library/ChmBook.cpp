@@ -207,30 +207,38 @@ bool ReadChm(const std::string& path, TEbook& book, std::string& error) {
     }
     TReadState state;
     std::string system;
-    const TSystem sys = ReadNamed(h.get(), "/#SYSTEM", system, state) ? ParseSystem(system) : TSystem{};
-    const std::string charset = CharsetOfLcid(sys.Lcid);
-    auto toGbk = [&](const std::string& text) {
-        if (charset == "GBK") return text;
-        return Utf8ToGbk(CharsetToUtf8(text, charset));
-    };
-    book.Title = toGbk(sys.Title);
-
+    if (!ReadNamed(h.get(), "/#SYSTEM", system, state)) system.clear();
     std::vector<std::string> names;
     if (!chm_enumerate(h.get(), CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, CollectName, &names)) {
         error = "文件已损坏: 无法读取 CHM 文件的目录";
         return false;
     }
-    std::string contentsFile = sys.Contents, indexFile = sys.Index;
+    std::vector<TEbookFile> files;
     for (const auto& name : names) {
         std::string data;
         if (!ReadNamed(h.get(), name, data, state)) {
             error = state.Error.empty() ? "文件已损坏: 无法读取其中的 " + name : state.Error;
             return false;
         }
-        const std::string ext = ExtensionOf(name);
-        if (contentsFile.empty() && ext == ".hhc") contentsFile = name;
-        if (indexFile.empty() && ext == ".hhk") indexFile = name;
-        AddEbookFile(book, name, std::move(data));
+        files.push_back({name, std::move(data)});
+    }
+    return ChmBookFromFiles(system, std::move(files), book, error);
+}
+
+bool ChmBookFromFiles(const std::string& system, std::vector<TEbookFile> files, TEbook& book, std::string& error) {
+    const TSystem sys = ParseSystem(system);
+    const std::string charset = CharsetOfLcid(sys.Lcid);
+    auto toGbk = [&](const std::string& text) {
+        if (charset == "GBK") return text;
+        return Utf8ToGbk(CharsetToUtf8(text, charset));
+    };
+    book.Title = toGbk(sys.Title);
+    std::string contentsFile = sys.Contents, indexFile = sys.Index;
+    for (auto& f : files) {
+        const std::string ext = ExtensionOf(f.Path);
+        if (contentsFile.empty() && ext == ".hhc") contentsFile = f.Path;
+        if (indexFile.empty() && ext == ".hhk") indexFile = f.Path;
+        AddEbookFile(book, f.Path, std::move(f.Data));
     }
     auto fileData = [&](const std::string& name) -> const std::string* {
         const std::string p = BookPathOfName(name);

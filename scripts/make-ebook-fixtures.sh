@@ -25,3 +25,6 @@ mkdir -p "$tmp/META-INF" && cp encryption.xml "$tmp/META-INF/"
 rm -rf book3-files book2-files
 unzip -q -o book3.epub -d book3-files
 unzip -q -o book2.epub -d book2-files
+
+# crashes-chmlib.chm is not made here: libFuzzer found it from site.chm (byte 5648 changed); the CHM
+# library divides by zero on it, which the tests show the reader survives.

@@ -52,9 +52,10 @@ void Tfm_WDXReader3::act_openfileExecute(QAction* action) {
         if (OpenDialogHook()) {
             path = OpenDialogHook()();
         } else {
-            path = AskOpenFileName(this, QString(), QString(),
-                                   "电子书(*.wdx *.chm *.epub);;Wdx File(*.wdx);;CHM File(*.chm);;EPUB File(*.epub);;"
-                                   "All File(*.*)");
+            path = AskOpenFileName(
+                this, QString(), QString(),
+                "电子书(*.wdx *.chm *.epub);;Wdx File(*.wdx);;CHM File(*.chm);;EPUB File(*.epub);;"
+                "All File(*.*)");
         }
         if (!path.isEmpty()) OpenWdx(ToGbk(path));
         break;

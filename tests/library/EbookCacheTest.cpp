@@ -1,9 +1,9 @@
 // A CHM or EPUB book is converted once into the cache folder, again when the file changes or the converted
 // book is damaged, and never when the file cannot be read.
+#include "library/EbookCache.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "library/BookFile.h"
-#include "library/EbookCache.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -34,6 +34,7 @@ std::vector<std::string> Converted(const std::string& folder) {
 } // namespace
 
 TEST(EbookCache, ConvertsOnceAgainWhenTheFileChangesAndNeverTrustsADamagedBook) {
+    SetConverterProgram(WDX_TOOL_PATH);
     TempDir dir;
     const std::string folder = dir.File("converted");
     const std::string source = dir.Write("books/site.chm", ReadFile(kData + "site.chm"));
@@ -62,11 +63,30 @@ TEST(EbookCache, ConvertsOnceAgainWhenTheFileChangesAndNeverTrustsADamagedBook) 
     const std::string changed = ConvertedBook(source, folder, error);
     ASSERT_FALSE(changed.empty()) << error;
     EXPECT_NE(changed, book);
-    EXPECT_EQ(Converted(folder), std::vector<std::string>{std::filesystem::path(changed).filename().string()});
+    EXPECT_EQ(Converted(folder),
+              std::vector<std::string>{std::filesystem::path(changed).filename().string()});
 
     // A file that cannot be read leaves nothing behind.
     const std::string broken = dir.Write("books/broken.epub", ReadFile(kData + "book3.epub").substr(0, 3000));
     EXPECT_EQ(ConvertedBook(broken, folder, error), "");
     EXPECT_NE(error.find("文件已损坏"), std::string::npos) << error;
     EXPECT_EQ(Converted(folder).size(), 1u);
+}
+
+// The CHM library crashes on this file (a byte of site.chm changed by the fuzzer): the conversion runs in
+// a process of its own, so the crash is a damaged book's message and nothing is left behind.
+TEST(EbookCache, AConverterThatCrashesIsADamagedBook) {
+    SetConverterProgram(WDX_TOOL_PATH);
+    TempDir dir;
+    const std::string folder = dir.File("converted");
+    const std::string source = dir.Write("books/x.chm", ReadFile(kData + "crashes-chmlib.chm"));
+    std::string error;
+    EXPECT_EQ(ConvertedBook(source, folder, error), "");
+    EXPECT_EQ(error, "文件已损坏: 转换程序意外终止");
+    EXPECT_TRUE(Converted(folder).empty());
+    // A converter that cannot be started says which.
+    SetConverterProgram(dir.File("no-such-tool"));
+    EXPECT_EQ(ConvertedBook(dir.Write("books/y.chm", ReadFile(kData + "site.chm")), folder, error), "");
+    EXPECT_NE(error.find("找不到转换程序"), std::string::npos) << error;
+    SetConverterProgram(WDX_TOOL_PATH);
 }
