@@ -6,8 +6,8 @@
 #include "library/MarkupTree.h"
 
 #include <algorithm>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -28,7 +28,7 @@ struct TPage {
 };
 
 struct TLink {
-    size_t Depth = 0;  // lists around it, less one; 0 outside lists too
+    size_t Depth = 0; // lists around it, less one; 0 outside lists too
     bool Listed = false;
     size_t Block = 0;  // which outermost list holds it
     std::string Title; // GBK
@@ -93,7 +93,7 @@ private:
     }
 
     fs::path dir_;
-    std::map<std::string, TPage> pages_;             // lower-cased path -> page
+    std::map<std::string, TPage> pages_;              // lower-cased path -> page
     std::map<std::string, std::vector<TLink>> links_; // read on demand
 };
 
@@ -213,9 +213,10 @@ TSiteTreeFigures TreeFromSite(const fs::path& dir, std::vector<TContentsEntry>& 
 
     std::vector<TContentsEntry> tree;
     std::set<std::string> placed;
-    std::vector<std::string> order;                 // placed pages, in the order they were placed
+    std::vector<std::string> order; // placed pages, in the order they were placed
     TBuilder builder(tree);
-    if (tocPage != home || std::none_of(toc.begin(), toc.end(), [&](const TLink& l) { return Base(l.Path) == home; })) {
+    if (tocPage != home ||
+        std::none_of(toc.begin(), toc.end(), [&](const TLink& l) { return Base(l.Path) == home; })) {
         builder.Add(0, site.Page(home).Entry);
         placed.insert(home);
         order.push_back(home);
@@ -263,12 +264,13 @@ TSiteTreeFigures TreeFromSite(const fs::path& dir, std::vector<TContentsEntry>& 
     attach(tree);
     std::vector<TContentsEntry> rest = std::move(root);
     Prune(rest, placed);
-    std::function<size_t(const std::vector<TContentsEntry>&)> count = [&](const std::vector<TContentsEntry>& es) {
-        size_t n = 0;
-        for (const auto& e : es)
-            n += (e.Record != -1 ? 1 : 0) + count(e.Children);
-        return n;
-    };
+    std::function<size_t(const std::vector<TContentsEntry>&)> count =
+        [&](const std::vector<TContentsEntry>& es) {
+            size_t n = 0;
+            for (const auto& e : es)
+                n += (e.Record != -1 ? 1 : 0) + count(e.Children);
+            return n;
+        };
     figures.FolderPages = count(rest);
     root = std::move(tree);
     for (auto& e : rest)

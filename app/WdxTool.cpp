@@ -2,6 +2,7 @@
 
 #include "app/ContentsFile.h"
 #include "app/PackSite.h"
+#include "app/SiteIndex.h"
 #include "app/SiteTree.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
@@ -38,7 +39,7 @@ const char* const kUsage =
     "  wdx pack BOOK.chm|BOOK.epub OUT.wdx [--title T] [--author A] [--password P] ...\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
-    "           [--follow-links] [--folders]\n"
+    "           [--follow-links] [--folders] [--index-from PAGE]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -64,6 +65,7 @@ const char* const kPackHelp =
     "  --contents FILE     the contents tree from FILE instead of one made from the folder\n"
     "  --home PAGE         this page (relative to DIR) first in the contents the pack makes\n"
     "  --folders           the contents by folders and file names, not from the site's own lists\n"
+    "  --index-from PAGE   the keyword index from the site's index page (each link to a page#anchor)\n"
     "  --time SECONDS      the creation time (seconds since 1970); else the newest file's time\n"
     "  --follow-links      pack the files that links inside DIR lead to outside it\n"
     "  --help              this text\n"
@@ -86,7 +88,7 @@ struct Args {
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author", "--maker", "--remark", "--password",
-                                          "--contents", "--time",   "--home",  "--index"};
+                                          "--contents", "--time",   "--home",  "--index",  "--index-from"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -162,6 +164,11 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     std::optional<std::string> home;
     if (a.options.count("--home")) home = a.options.at("--home");
+    if (a.options.count("--index-from") && a.options.count("--contents")) {
+        err << "wdx: --index-from adds to the contents the pack makes; a --contents file has its own\n"
+            << kUsage;
+        return 2;
+    }
     if (home && a.options.count("--contents")) {
         err << "wdx: --home orders the contents the pack makes; a --contents file has its own order\n"
             << kUsage;
@@ -174,7 +181,8 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << "wdx: not a folder, a CHM or an EPUB book: " << dir.string() << "\n";
         return 1;
     }
-    if (ebook && (home || a.options.count("--contents") || a.options.count("--follow-links"))) {
+    if (ebook && (home || a.options.count("--contents") || a.options.count("--follow-links") ||
+                  a.options.count("--index-from"))) {
         err << "wdx: a CHM or EPUB book brings its own contents: --home, --contents and --follow-links are "
                "for folders\n"
             << kUsage;
@@ -223,6 +231,18 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
             err << "wdx: contents from the lists of " << fig.TocPage << ": " << fig.TocEntries << " entries ("
                 << fig.TocPages << " pages) where the site puts them, " << fig.LinkedPages
                 << " pages under the page that links to them first, " << fig.FolderPages << " by folder\n";
+    }
+    if (a.options.count("--index-from")) {
+        std::vector<TContentsEntry> terms;
+        std::string error;
+        if (!IndexFromPage(dir, opt("--index-from"), packed.RecordOfPath, terms, error)) {
+            err << "wdx: --index-from " << error << "\n" << kUsage;
+            return 2;
+        }
+        err << "wdx: " << terms.size() << " index terms from " << opt("--index-from") << "\n";
+        // The reader's index lists the tree's entries: the terms stand in a group of their own at its end.
+        if (!terms.empty())
+            writer.Contents().push_back({Utf8ToGbk(kIndexGroupTitleUtf8), "", -1, std::move(terms)});
     }
     for (const auto& line : packed.Skipped)
         err << "wdx: skipped " << line << "\n";

@@ -225,7 +225,8 @@ bool ReadChm(const std::string& path, TEbook& book, std::string& error) {
     return ChmBookFromFiles(system, std::move(files), book, error);
 }
 
-bool ChmBookFromFiles(const std::string& system, std::vector<TEbookFile> files, TEbook& book, std::string& error) {
+bool ChmBookFromFiles(const std::string& system, std::vector<TEbookFile> files, TEbook& book,
+                      std::string& error) {
     const TSystem sys = ParseSystem(system);
     const std::string charset = CharsetOfLcid(sys.Lcid);
     auto toGbk = [&](const std::string& text) {

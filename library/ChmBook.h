@@ -14,7 +14,8 @@ bool ReadChm(const std::string& path, TEbook& book, std::string& error);
 
 // What ReadChm makes of the help file's own description (#SYSTEM) and its files (names as the help file
 // lists them, "/" first): the part of the conversion that reads no CHM structure itself.
-bool ChmBookFromFiles(const std::string& system, std::vector<TEbookFile> files, TEbook& book, std::string& error);
+bool ChmBookFromFiles(const std::string& system, std::vector<TEbookFile> files, TEbook& book,
+                      std::string& error);
 
 // The character set (an iconv name) of a Windows language id, as a help file records its language.
 std::string CharsetOfLcid(uint32_t lcid);

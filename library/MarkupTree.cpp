@@ -84,6 +84,33 @@ std::vector<TXmlNode*> ChildElements(const TXmlNode* node) {
     return out;
 }
 
+const TXmlNode* AncestorNamed(const TXmlNode* node, const char* name) {
+    for (const TXmlNode* up = node ? node->parent : nullptr; up; up = up->parent)
+        if (up->type == XML_ELEMENT_NODE && NameOf(up) == name) return up;
+    return nullptr;
+}
+
+std::string LeadText(const TXmlNode* item) {
+    std::string text;
+    for (const TXmlNode* c = item ? item->children : nullptr; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE) {
+            text += TextOf(c);
+            continue;
+        }
+        if (c->type != XML_ELEMENT_NODE) continue;
+        const std::string name = NameOf(c);
+        if (name == "ul" || name == "ol" || name == "dl") break;
+        if (name == "a") {
+            if (text.find_first_not_of(" \t\r\n") == std::string::npos) return TextOf(c);
+            break;
+        }
+        text += TextOf(c);
+    }
+    text.erase(0, text.find_first_not_of(" \t\r\n"));
+    text.erase(text.find_last_not_of(" \t\r\n,") + 1);
+    return text;
+}
+
 void ForEachElement(TXmlNode* root, const std::function<bool(const TXmlNode*)>& counted,
                     const std::function<void(TXmlNode*, size_t)>& visit) {
     if (!root) return;

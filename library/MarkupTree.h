@@ -36,6 +36,11 @@ std::string AttrOf(const TXmlNode* node, const char* name);
 std::string TextOf(const TXmlNode* node);
 // The element children of a node.
 std::vector<TXmlNode*> ChildElements(const TXmlNode* node);
+// The nearest ancestor element of that name (lower-case), or null.
+const TXmlNode* AncestorNamed(const TXmlNode* node, const char* name);
+// The text a list item leads with: its first link's text when it starts with a link, else its text
+// before any nested list.
+std::string LeadText(const TXmlNode* item);
 // Every element below root (root included) in document order, with the number of its ancestors below
 // root that match `counted` (e.g. the lists around a list item).
 void ForEachElement(TXmlNode* root, const std::function<bool(const TXmlNode*)>& counted,

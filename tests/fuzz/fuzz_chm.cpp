@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> parts;
     for (size_t at = 0;;) {
         const size_t cut = input.find("\xFF\xFE", at);
-        parts.emplace_back(input.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at));
+        parts.emplace_back(
+            input.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at));
         if (cut == std::string_view::npos) break;
         at = cut + 2;
     }
