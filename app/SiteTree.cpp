@@ -231,19 +231,24 @@ TSiteTreeFigures TreeFromSite(const fs::path& dir, std::vector<TContentsEntry>& 
             order.push_back(base);
         }
     }
-    // Pages in no list go under the page that links to them first, reading the placed pages in order; a
-    // page reached from such a page goes beside it, so that chains of "next" links do not nest.
+    // Pages in no list go under the page that links to them first, reading the placed pages in order (an
+    // index page keeps its letters below it); deeper than that, a page reached from such a page goes
+    // beside it, so that chains of "next" links do not nest.
+    constexpr int kLinkedLevels = 2;
     const size_t listed = order.size();
     std::map<std::string, std::string> parentOf;
+    std::map<std::string, int> levelOf; // levels below the nearest listed page
     std::map<std::string, std::vector<std::string>> children;
     for (size_t k = 0; k < order.size(); ++k) {
         const std::string from = order[k];
-        const std::string parent = k < listed ? from : parentOf.at(from);
+        const int level = k < listed ? 0 : levelOf.at(from);
+        const std::string parent = level < kLinkedLevels ? from : parentOf.at(from);
         for (const auto& l : site.Links(from)) {
             const std::string base = Base(l.Path);
             if (!placed.insert(base).second) continue;
             order.push_back(base);
             parentOf[base] = parent;
+            levelOf[base] = (parent == from ? level : level - 1) + 1;
             children[parent].push_back(base);
             ++figures.LinkedPages;
         }

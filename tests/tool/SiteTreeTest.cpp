@@ -1,6 +1,6 @@
 // `wdx pack DIR` without a contents file: the tree comes from the site's own table of contents (nested
 // lists on the home page or a page it links to), pages in no list go under the page that links to them
-// first, and what nothing links to keeps its folder, in natural order.
+// first (two levels at most), and what nothing links to keeps its folder, in natural order.
 #include "common/AnsiCodec.h"
 #include "support/TempDir.h"
 #include "tool/WdxRun.h"
@@ -57,7 +57,7 @@ TEST(SiteTree, TheSitesOwnTableOfContentsGivesTheTree) {
                                      "  1.1 节\t10\tch\\10.html#s1\n"
                                      "  1.2 节\t9\tch\\2.html\n"
                                      "  更多\t6\tmore.html\n"
-                                     "  更深\t4\tdeeper.html\n"
+                                     "    更深\t4\tdeeper.html\n"
                                      "附录\t3\tapp.html\n"
                                      "extra\t-\t\n"
                                      "  Index (第2章.html)\t11\textra\\第2章.html\n"
