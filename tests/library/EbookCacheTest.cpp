@@ -90,3 +90,27 @@ TEST(EbookCache, AConverterThatCrashesIsADamagedBook) {
     EXPECT_NE(error.find("找不到转换程序"), std::string::npos) << error;
     SetConverterProgram(WDX_TOOL_PATH);
 }
+
+// The library lists a CHM or EPUB book by what its converted book says, under the file's own name.
+TEST(EbookCache, TheLibraryReadsABookFileThroughItsConvertedBook) {
+    SetConverterProgram(WDX_TOOL_PATH);
+    TempDir dir;
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    const std::string epub = dir.Write("books/山路.epub", ReadFile(kData + "book2.epub"));
+    std::string error;
+    const auto record = ReadBookRecord(epub, error);
+    ASSERT_TRUE(record) << error;
+    EXPECT_EQ(record->Path, epub);
+    EXPECT_EQ(record->Title, Utf8ToGbk("山路小记"));
+    EXPECT_EQ(record->Author, Utf8ToGbk("张三、李四"));
+    EXPECT_EQ(record->Stamp, StampOf(epub));
+    EXPECT_EQ(Converted(dir.File("cache/WDXReader3/converted")).size(), 1u);
+    EXPECT_FALSE(ReadBookRecord(dir.Write("books/bad.chm", "junk"), error));
+    if (before) {
+        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+}
