@@ -11,11 +11,14 @@
 #include "webview/WebDocument.h"
 #include "window/EnterKey.h"
 #include "window/LibraryModel.h"
+#include "window/LibraryResultsModel.h"
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
 #include "window/SearchRules.h"
+#include "window/SnippetDelegate.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -43,9 +46,12 @@ bool IsRunning(const QPushButton* button) {
 
 void Tfm_WDXReader3::SetUpSearch() {
     FBookIndex = std::make_unique<TOpenBookIndex>(DefaultIndexFolder());
-    FSearchModel = new TContentLinesModel(this);
+    FSearchModel = new TSearchResultsModel(this);
     lst_search->setModel(FSearchModel);
     lst_search->setUniformItemSizes(true);
+    lst_search->setItemDelegate(new TSnippetDelegate(lst_search));
+    connect(cbb_SearchOrder, &QComboBox::currentIndexChanged, this,
+            [this](int order) { FSearchModel->SetRelevance(order == 1); });
     lst_search->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(btn_PageSearch, &QToolButton::clicked, this, [this] { btn_PageSearchClick(); });
@@ -158,15 +164,22 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
     if (FFullSearch) FFullSearch->Stop();
     FSearchFeed.Clear();
     SetRunning(btn_SearchAll, true);
-    FSearchModel->Clear();
+    const bool fold = !chk_ExactScript->isChecked();
+    // Snippets are read on the window's thread for the lines shown, through the server's open book.
+    FSearchModel->Begin(SearchKeyOf(FullSearchKey(typed), fold), [this](int32_t record, std::string& page) {
+        TWDXManage* open = dm_wdxServer->Book();
+        return open && open->ReadDataByString(record, page);
+    });
     try {
         if (!FFullSearch) {
             FFullSearch = std::make_unique<TFullTextSearch>(*book, *items);
             FSearchFeed.Attach(*FFullSearch);
             // Once the book's index is complete the search reads only the records it proposes.
             FBookIndex->Attach(*FFullSearch);
+            // Counted as the pages are matched, so that the order by relevance needs no second reading.
+            FFullSearch->CountHits = true;
         }
-        if (FFullSearch->Start(typed)) return;
+        if (FFullSearch->Start(typed, fold)) return;
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.btn_SearchAllClick", e.what());
     }
@@ -177,7 +190,11 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
 
 void Tfm_WDXReader3::lbledt_FullSearchKeyChange() {
     // The running search takes the edited key from its next record on; an empty key stops it.
-    if (FFullSearch && IsRunning(btn_SearchAll)) FFullSearch->SetKey(ToGbk(lbledt_FullSearchKey->text()));
+    if (FFullSearch && IsRunning(btn_SearchAll)) {
+        const std::string typed = ToGbk(lbledt_FullSearchKey->text());
+        FFullSearch->SetKey(typed);
+        FSearchModel->SetKey(SearchKeyOf(FullSearchKey(typed), !chk_ExactScript->isChecked()));
+    }
     // The library's search lists its results under the key it started with: a new key ends it.
     if (FLibrarySearch->Running() && IsRunning(btn_SearchAll)) {
         SetRunning(btn_SearchAll, false);
@@ -195,7 +212,7 @@ void Tfm_WDXReader3::PostSearchReports() {
 }
 
 void Tfm_WDXReader3::TakeSearchReports() {
-    std::vector<TContentLine> found;
+    std::vector<TSearchResultLine> found;
     const auto list = [&] {
         FSearchModel->AppendLines(std::move(found));
         found.clear();
@@ -204,7 +221,7 @@ void Tfm_WDXReader3::TakeSearchReports() {
         switch (report.Kind) {
         case TSearchReport::TKind::Hit:
             if (report.Hit.Item && report.Hit.Item->Node)
-                found.push_back({report.Hit.Item->Node->Text, report.Hit.Item});
+                found.push_back({report.Hit.Item->Node->Text, report.Hit.Item, report.Hit.Count});
             break;
         case TSearchReport::TKind::Progress: {
             list();
@@ -215,6 +232,7 @@ void Tfm_WDXReader3::TakeSearchReports() {
         }
         case TSearchReport::TKind::End:
             list();
+            FSearchModel->Sort();
             SetRunning(btn_SearchAll, false);
             SetStatusText(FullSearchEndText(ToGbk(lbledt_FullSearchKey->text()), FSearchModel->rowCount()),
                           0);
@@ -270,7 +288,7 @@ void Tfm_WDXReader3::SearchLibrary() {
         for (const TBookEntry& entry : fm_Library->Model()->List().Books())
             if (!entry.Missing) books.push_back({entry.Book.Path, entry.Book.Title, entry.Book.Password});
     SetRunning(btn_SearchAll, true);
-    FLibrarySearch->Start(std::move(books), typed);
+    FLibrarySearch->Start(std::move(books), typed, !chk_ExactScript->isChecked());
 }
 
 void Tfm_WDXReader3::ShowLibraryResult() {
