@@ -176,9 +176,10 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
             FSearchFeed.Attach(*FFullSearch);
             // Once the book's index is complete the search reads only the records it proposes.
             FBookIndex->Attach(*FFullSearch);
-            // Counted as the pages are matched, so that the order by relevance needs no second reading.
-            FFullSearch->CountHits = true;
         }
+        // Hits are counted as the pages are matched, for the order by relevance only: counting reads each
+        // matching page to its end, which the search in book order need not do.
+        FFullSearch->CountHits = cbb_SearchOrder->currentIndex() == 1;
         if (FFullSearch->Start(typed, fold)) return;
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.btn_SearchAllClick", e.what());

@@ -646,7 +646,7 @@ TEST(WdxTool, SearchShowsContextAndFindsBothScriptsOnlyWhenAsked) {
         {{"龙井", "--fold-script"}, "2\t甲\n3\t乙\n"},
         {{"龍井", "--fold-script", "--context", "4"},
          "2\t甲\t西湖【龍井】產於杭州… 等 2 处\n3\t乙\t【龙井】\n"},
-        {{"龍井", "--context", "0"}, "2\t甲\t【龍井】… 等 2 处\n"},
+        {{"龍井", "--context", "0"}, "2\t甲\t…【龍井】… 等 2 处\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"search", book};

@@ -3,17 +3,17 @@
 // relevance; pages of one title told apart; and the same snippets in the list of every book.
 #include "SearchBooks.h"
 
+#include "common/PageControl.h"
 #include "window/LibraryModel.h"
 #include "window/LibraryWindow.h"
 #include "window/SearchResultsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-
-#include <cstdlib>
 
 using namespace wdx;
 using namespace wdx::test;
@@ -50,10 +50,10 @@ QStringList SnippetAt(const QAbstractItemModel* model, int row) {
     return model->index(row, 0).data(kSnippetRole).toStringList();
 }
 
-// Saved for a person to look at when WDX_TEST_SHOTS names a folder.
+// What the user sees, in the build's screenshots folder.
 void Keep(QWidget* widget, const char* name) {
-    if (const char* folder = std::getenv("WDX_TEST_SHOTS"))
-        widget->grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(widget->grab().save(QString(WDX_BINARY_DIR "/screenshots/") + name + ".png"));
 }
 
 } // namespace
@@ -86,9 +86,12 @@ TEST_F(SearchSnippets, ResultsShowTheKeyInItsWordsBothScriptsAndRelevance) {
     EXPECT_EQ(lines[100], "索引 — 下篇 (A)");
 
     // Snippets are made for the lines the list shows, not for all 200.
-    w.lst_search->viewport()->grab();
+    // The list paints once the pane's layout has settled.
+    ASSERT_TRUE(WaitUntil([&] {
+        w.lst_search->viewport()->grab();
+        return model->SnippetsMade() > 0;
+    }));
     const int shown = w.lst_search->viewport()->height() / w.lst_search->sizeHintForRow(0) + 2;
-    EXPECT_GT(model->SnippetsMade(), 0);
     EXPECT_LE(model->SnippetsMade(), shown);
     EXPECT_EQ(SnippetAt(model, 0), (QStringList{"第0页：西湖", "龍井", "产于杭州。", ""}));
     EXPECT_EQ(SnippetAt(model, 1), (QStringList{"第1页：西湖", "龙井", "产于杭州。", ""}));
@@ -96,10 +99,14 @@ TEST_F(SearchSnippets, ResultsShowTheKeyInItsWordsBothScriptsAndRelevance) {
               (QStringList{"第7页：西湖", "龙井", "产于杭州。 又是龙井，还是龙井。", "等 3 处"}));
     Keep(&w, "snippets-open-book");
 
-    // By relevance: the page whose title has the key, then the one that has it most, then book order.
+    // By relevance after a search in book order: the page whose title has the key first, the rest in book
+    // order (the hits were not counted).
     w.cbb_SearchOrder->setCurrentIndex(1);
-    const QStringList relevant = Lines(model);
-    EXPECT_EQ(relevant[0], "龙井茶");
+    EXPECT_EQ(Lines(model)[0], "龙井茶");
+    EXPECT_EQ(SnippetAt(model, 1)[0], "第0页：西湖");
+    // A search by relevance counts them: the page that has the key most comes next.
+    ASSERT_TRUE(SearchToEnd("龙井"));
+    EXPECT_EQ(Lines(model)[0], "龙井茶");
     EXPECT_EQ(SnippetAt(model, 1)[0], "第7页：西湖");
     EXPECT_EQ(SnippetAt(model, 2)[0], "第0页：西湖");
     w.cbb_SearchOrder->setCurrentIndex(0);
