@@ -8,6 +8,7 @@
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
 #include "book/FullTextSearch.h"
+#include "book/Snippet.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "library/BookIndex.h"
@@ -47,7 +48,7 @@ const char* const kUsage =
     "  wdx index BOOK [--password P]\n"
     "  wdx res BOOK [--password P]\n"
     "  wdx get BOOK ADDRESS [--password P]\n"
-    "  wdx search BOOK... KEY [--index DIR] [--password P]\n";
+    "  wdx search BOOK... KEY [--index DIR] [--password P] [--context N] [--fold-script]\n";
 
 // What `wdx pack --help` prints: the options, then the contents file in brief (the manual page has it in
 // full).
@@ -88,7 +89,8 @@ struct Args {
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author", "--maker", "--remark", "--password",
-                                          "--contents", "--time",   "--home",  "--index",  "--index-from"};
+                                          "--contents", "--time",   "--home",  "--index",  "--index-from",
+                                          "--context"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -370,7 +372,18 @@ bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContent
 // with the book's name; a book that cannot be opened is reported and the others are still searched.
 int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
     const std::string key = TerminalToBook(a.positional.back());
-    const TSearchKey compared = SearchKeyOf(FullSearchKey(key));
+    const bool fold = a.options.count("--fold-script") > 0;
+    const TSearchKey compared = SearchKeyOf(FullSearchKey(key), fold);
+    const auto contextOption = a.options.find("--context");
+    size_t context = 0;
+    if (contextOption != a.options.end()) {
+        const std::string& n = contextOption->second;
+        const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), context);
+        if (ec != std::errc() || end != n.data() + n.size() || context > 10000) {
+            err << kUsage;
+            return 2;
+        }
+    }
     const size_t books = a.positional.size() - 1;
     const auto index = a.options.find("--index");
     int status = 0;
@@ -400,10 +413,23 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
         // The window's engine: hits arrive in record order on its delivery thread while this one waits.
         TFullTextSearch search(*server.Book(), *server.Items());
         UseIndex(search, bookIndex.get());
-        search.OnResult = [&](const TSearchHit& hit) {
-            out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
-        };
-        if (search.Start(key)) search.Wait();
+        if (contextOption == a.options.end()) {
+            search.OnResult = [&](const TSearchHit& hit) {
+                out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
+            };
+        }
+        if (search.Start(key, fold)) search.Wait();
+        if (contextOption == a.options.end()) continue;
+        // The words around each hit are read once the search has ended: the search itself never waits for
+        // them.
+        for (const TSearchHit& hit : search.Results()) {
+            std::string page;
+            const std::string snippet = server.Book()->ReadDataByString(hit.RecordNo, page)
+                                            ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
+                                            : std::string();
+            out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\t" << snippet
+                << "\n";
+        }
     }
     return out ? status : 1;
 }
@@ -465,7 +491,9 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
     // A search names one book or more before its key.
     const bool arityOk = cmd == "search" ? a.positional.size() >= 2
                                          : arity != kArity.end() && a.positional.size() == arity->second;
-    if (arity == kArity.end() || !arityOk || (a.options.count("--index") && cmd != "search")) {
+    const bool searchOption =
+        a.options.count("--index") || a.options.count("--context") || a.options.count("--fold-script");
+    if (arity == kArity.end() || !arityOk || (searchOption && cmd != "search")) {
         err << kUsage;
         return 2;
     }

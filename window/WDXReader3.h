@@ -9,6 +9,7 @@
 #include "window/BookmarkRules.h"
 #include "window/ContentsModels.h"
 #include "window/SearchFeed.h"
+#include "window/SearchResultsModel.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -22,6 +23,7 @@ class QAction;
 class QColor;
 class QEvent;
 class QActionGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -193,7 +195,7 @@ public:
     TContentsTreeModel* ContentsTreeModel() const { return FTreeModel; }
     TContentLinesModel* IndexModel() const { return FIndexModel; }
     TContentLinesModel* ResourceModel() const { return FResourceModel; }
-    TContentLinesModel* SearchModel() const { return FSearchModel; }
+    TSearchResultsModel* SearchModel() const { return FSearchModel; }
     TLineListModel<TBookmarkLine>* BookmarkModel() const { return FBookmarkModel; }
 
     // --- components (object names as in the layout) ---
@@ -225,6 +227,8 @@ public:
     QPushButton* btn_SearchAll;
     QLineEdit* lbledt_FullSearchKey;
     QComboBox* cbb_SearchScope; // "当前文档" (the open book) or "全部书籍" (every book of the library)
+    QCheckBox* chk_ExactScript; // "区分繁简": the full-text search compares the scripts exactly
+    QComboBox* cbb_SearchOrder; // "书中顺序" or "相关度"
     QListView* lst_search;
     QPushButton* Button1;
     QWidget* TabSheet7;
@@ -377,7 +381,7 @@ private:
     TContentsTreeModel* FTreeModel = nullptr;
     TContentLinesModel* FIndexModel = nullptr;
     TContentLinesModel* FResourceModel = nullptr;
-    TContentLinesModel* FSearchModel = nullptr;
+    TSearchResultsModel* FSearchModel = nullptr;
     TLineListModel<TBookmarkLine>* FBookmarkModel = nullptr;
     // The full-text search of the open book, made at its first search; it reads the book and its items on
     // threads of its own, so it goes before either (EndFullSearch; declared after the server, it is also
