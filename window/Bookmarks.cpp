@@ -78,18 +78,22 @@ void Tfm_WDXReader3::LoadBookmarks() {
     const QString path = BookPathOf(tbs_WdxDir);
     if (path.isEmpty()) return;
     const QString key = FromGbk(BookmarkKey(ToGbk(path)));
+    // Every value may hold anything: a value of the wrong kind loses only itself. The stored count is
+    // believed only as far as values are there, so a count of two thousand million reads nothing more.
+    const int present = static_cast<int>(RegValueNames(key).size());
+    int count = ReadRegIntegerOr(key, kBookmarkCountName, -1);
+    if (count < 0 || count > present) {
+        DebugLog("Tfm_WDXReader3.LoadBookmarks",
+                 "bookmark count " + std::to_string(count) + " of " + std::to_string(present) + " values");
+        count = present;
+    }
     std::vector<TBookmarkLine> lines;
-    try {
-        const int count = ReadRegInteger(key, kBookmarkCountName, 0);
-        for (int i = 0; i < count; ++i) {
-            TBookmarkItem item;
-            item.Title = CutShortString(ToGbk(ReadRegString(key, FromGbk(BookNameValue(i)), {})));
-            item.Anchor = CutShortString(ToGbk(ReadRegString(key, FromGbk(BookAnchorValue(i)), {})));
-            lines.emplace_back(std::move(item));
-        }
-    } catch (const std::exception& e) {
-        // A value of the wrong kind ends the list there, as a failing registry read would.
-        DebugLog("Tfm_WDXReader3.LoadBookmarks", e.what());
+    for (int i = 0; i < count; ++i) {
+        TBookmarkItem item;
+        item.Title = CutShortString(ToGbk(ReadRegStringOr(key, FromGbk(BookNameValue(i)), {})));
+        item.Anchor = CutShortString(ToGbk(ReadRegStringOr(key, FromGbk(BookAnchorValue(i)), {})));
+        if (item.Title.empty() && item.Anchor.empty()) continue;
+        lines.emplace_back(std::move(item));
     }
     FBookmarkModel->AppendLines(std::move(lines));
 }
