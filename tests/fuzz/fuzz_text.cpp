@@ -9,6 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 using namespace wdx;
@@ -67,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)DeclaresUtf8(a);
         break;
     default:
-        (void)CharsetToUtf8(a, b);
+        try {
+            (void)CharsetToUtf8(a, b);
+        } catch (const std::invalid_argument&) {
+            // a name iconv does not know: the documented answer
+        }
         break;
     }
     return 0;

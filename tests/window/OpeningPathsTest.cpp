@@ -5,6 +5,7 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/PageControl.h"
 #include "support/HttpTestServer.h"
 #include "webview/GbkText.h"
 
