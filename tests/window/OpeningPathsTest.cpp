@@ -92,8 +92,16 @@ TEST_F(OpeningPaths, EnterOnTheCompletionListOpensTheBookOnce) {
     w.activateWindow();
     w.cbb_url->lineEdit()->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return w.cbb_url->lineEdit()->hasFocus(); }));
-    QTest::keyClicks(w.cbb_url->lineEdit(), QString::fromStdString(book).chopped(4));
-    QAbstractItemView* list = w.cbb_url->completer()->popup();
+    const QString typed = QString::fromStdString(book).chopped(4);
+    QTest::keyClicks(w.cbb_url->lineEdit(), typed);
+    // The offscreen platform gives the list no window of its own to open in on every key: it is opened as
+    // typing opens it.
+    QCompleter* completer = w.cbb_url->completer();
+    QAbstractItemView* list = completer->popup();
+    if (!list->isVisible()) {
+        completer->setCompletionPrefix(typed);
+        completer->complete();
+    }
     ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);

@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
+#include <QSettings>
 
 #include <mutex>
 
@@ -28,10 +30,22 @@ std::string PackBook(const TempDir& dir, const std::string& name, const std::str
     return dir.Write(name, w.Build());
 }
 
+// The settings store's file: the store finds its folder once in a process, so it is asked where it is.
+QString SettingsFile() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "WDXReader3", "WDXReader3").fileName();
+}
+
+QByteArray ReadSettingsFile() {
+    QFile file(SettingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The program's settings file as a user or another program may leave it: raw lines, no escaping.
-void WriteSettingsFile(const TempDir& dir, const std::string& text) {
-    QDir().mkpath(QString::fromStdString(dir.File("config/WDXReader3")));
-    dir.Write("config/WDXReader3/WDXReader3.ini", text);
+void WriteSettingsFile(const std::string& text) {
+    QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+    QFile file(SettingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
 // Every value the window reads at start-up and on opening the book "book.wdx", all set to `value`.
@@ -65,7 +79,25 @@ struct LogLines {
 
 } // namespace
 
-class StoredValues : public WindowFixture {};
+class StoredValues : public WindowFixture {
+protected:
+    // The store outlives the test in this process: the tests after this one find it as it was.
+    void SetUp() override {
+        WindowFixture::SetUp();
+        saved = ReadSettingsFile();
+        existed = QFileInfo::exists(SettingsFile());
+    }
+    void TearDown() override {
+        WindowFixture::TearDown();
+        if (existed) {
+            WriteSettingsFile(saved.toStdString());
+        } else {
+            QFile::remove(SettingsFile());
+        }
+    }
+    QByteArray saved;
+    bool existed = false;
+};
 
 TEST_F(StoredValues, AnyValueOfEverySettingAndDataFileStillShowsTheFirstPage) {
     std::string binary;
@@ -90,7 +122,7 @@ TEST_F(StoredValues, AnyValueOfEverySettingAndDataFileStillShowsTheFirstPage) {
     const std::string book = PackBook(dir, "book.wdx", "FirstPageShown");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettingsFile(dir, EverySetting(c.value));
+        WriteSettingsFile(EverySetting(c.value));
         dir.Write("home/RURLs.dat",
                   "[URLs]\r\nCount=" + c.value + "\r\nurl0=" + c.value + "\r\nurl1=" + c.value + "\r\n");
         dir.Write("home/SearchKey.dat", c.value + "\r\n" + c.value);
@@ -122,7 +154,7 @@ TEST_F(StoredValues, AValueOfTheWrongKindFallsBackAloneAndIsLogged) {
                                  "WDXReader3\\book\\BookAnchor0=@Rect(1 2 3 4)\n"
                                  "WDXReader3\\book\\BookName1=GoodMark\n"
                                  "WDXReader3\\book\\BookAnchor1=p.htm\n";
-    WriteSettingsFile(dir, settings);
+    WriteSettingsFile(settings);
     dir.Write("home/RURLs.dat", "[URLs]\r\nCount=3\r\nurl0=\r\nurl1=/books/good.wdx\r\nurl2=\x01\xff\r\n");
     const std::string book = PackBook(dir, "book.wdx", "FirstPageShown");
     LogLines log;
@@ -135,15 +167,13 @@ TEST_F(StoredValues, AValueOfTheWrongKindFallsBackAloneAndIsLogged) {
     EXPECT_EQ(w.lst_BookIndex->model()->index(0, 0).data().toString(), "GoodMark");
     EXPECT_GE(w.cbb_url->findText("/books/good.wdx"), 0);
     window.reset();
-    QFile file(QString::fromStdString(dir.File("config/WDXReader3/WDXReader3.ini")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray kept = file.readAll();
+    const QByteArray kept = ReadSettingsFile();
     for (const char* line : {"FackColor-WDXReader3=#A6CAF0", "BookName1=GoodMark", "RememberPosition=0"})
         EXPECT_TRUE(kept.contains(line)) << line << "\n" << kept.toStdString();
 }
 
 TEST_F(StoredValues, AHugeBookmarkCountReadsOnlyTheValuesThere) {
-    WriteSettingsFile(dir, "[Software]\n"
+    WriteSettingsFile("[Software]\n"
                            "WDXReader3\\book\\MaskerCount=2147483647\n"
                            "WDXReader3\\book\\BookName0=OnlyMark\n"
                            "WDXReader3\\book\\BookAnchor0=p.htm\n");
