@@ -348,7 +348,8 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
         unsigned icon;
     } cases[] = {
         {book, "文件已打开", MB_ICONINFORMATION},
-        {dir.File("BOOK.WDX"), "文件已打开", MB_ICONINFORMATION}, // file names compare without letter case
+        // File names keep their letter case here: another name is another file, and it is not there.
+        {dir.File("BOOK.WDX"), QString::fromStdString("文件不存在：" + dir.File("BOOK.WDX")), MB_ICONEXCLAMATION},
         {dir.File("missing.wdx"), QString::fromStdString("文件不存在：" + dir.File("missing.wdx")),
          MB_ICONEXCLAMATION},
         {dir.File("中文/缺少.htm"), QString::fromStdString("文件不存在：" + dir.File("中文/缺少.htm")),
@@ -661,7 +662,7 @@ TEST_F(Reading, ArchiveLinksAreSavedInsteadOfShown) {
         bool asked;
     } cases[] = {
         {"wdx://reader/doc/a.zip", true, true},
-        {"wdx://reader/DOC/a.zip", false, false}, // looked up as written: the book's paths are lower case
+        {"wdx://reader/DOC/a.zip", true, true},   // looked up without the letter case of its folder
         {"wdx://reader/doc/A.ZIP", false, false}, // the extension is compared as written
         {"wdx://reader/doc/a.Zip", false, false},
         {"wdx://reader/doc/other.zip", false, false}, // not in the book
