@@ -286,15 +286,23 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+constexpr const char* kPasswordNeeded = "此书有密码，请用 --password 给出";
+
 // Opens a book for the read commands; prints the reader's message and returns false on failure.
 bool OpenBook(TWDXManage& book, const Args& a, std::ostream& err) {
     auto it = a.options.find("--password");
-    const std::string password = it == a.options.end() ? std::string() : TerminalToBook(it->second);
+    const bool given = it != a.options.end();
+    const std::string password = given ? TerminalToBook(it->second) : std::string();
+    bool asked = false;
     try {
-        book.Open([&](TWDXManage&, std::string& p) { p = password; });
+        book.Open([&](TWDXManage&, std::string& p) {
+            asked = true;
+            p = password;
+        });
         return true;
     } catch (const std::exception& e) {
-        err << e.what() << "\n";
+        // Without --password the password was not wrong: the book wants one.
+        err << (asked && !given ? std::string(kPasswordNeeded) : std::string(e.what())) << "\n";
         return false;
     }
 }

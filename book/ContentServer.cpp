@@ -294,19 +294,26 @@ TContentItem* Tdm_wdxServer::FindItem(const std::string& path) const {
 
 TContentItem* Tdm_wdxServer::FindPath(std::string p) const {
     ReplaceChar(p, '/', '\\');
-    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(p)))) return hit;
-    const std::string ansi = Utf16ToGbk(Utf8ToWide(p));
-    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(ansi)))) return hit;
-    const size_t slash = p.find('\\');
-    const std::string rest = slash == std::string::npos ? p : p.substr(slash + 1);
-    return static_cast<TContentItem*>(Items_->Get(StrCRC32(rest)));
+    // The keys are GBK paths with their ASCII letters lower-cased. A path arrives as GBK bytes (a trail byte
+    // in 'A'..'Z' is half a character and keeps its case) or as the engine's UTF-8 (every byte in 'A'..'Z'
+    // is a letter, whatever stands before it).
+    const std::string asGbk = AnsiLowerCase(p);
+    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(asGbk)))) return hit;
+    const std::string fromUtf8 = AnsiLowerCase(Utf16ToGbk(Utf8ToWide(AsciiLower(p))));
+    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(fromUtf8)))) return hit;
+    for (const std::string& form : {asGbk, fromUtf8}) {
+        const size_t slash = form.find('\\');
+        if (slash == std::string::npos) continue;
+        if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(form.substr(slash + 1))))) return hit;
+    }
+    return nullptr;
 }
 
 bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
     if (!Book_ || !Items_) return false;
     std::string path = UrlDecode(address.size() > 13 ? address.substr(13) : std::string());
     if (!path.empty() && path.back() == '/') path.pop_back();
-    TContentItem* item = FindItem(AnsiLowerCase(path));
+    TContentItem* item = FindItem(path);
     if (!item) {
         DebugLog("P=nil", address);
         output.Write(kNotFoundPage, 50);
@@ -331,12 +338,16 @@ bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
 std::string Tdm_wdxServer::CommentURL() const {
     if (!Book_) return {};
     const auto& v = Book_->VersionInfo;
-    const std::string name = DefaultIfEmpty(ShortStr(v.Title), FileNameWithoutExt(Book_->FileName()));
+    // Every value is GBK (the file name is the file system's UTF-8) and percent-encoded where it could end
+    // its field.
+    const std::string name =
+        DefaultIfEmpty(ShortStr(v.Title), FileNameWithoutExt(Utf8ToGbk(Book_->FileName())));
     const std::string host = CommentHost.empty() ? "comment.wdxreader.example" : CommentHost;
     return "http://" + host + "/q?cl=WDXReader3&vs=20100208&uid=0&wdxid=" +
            std::to_string(static_cast<int32_t>(Book_->Header.Checksum)) +
-           "&dvs=" + std::to_string(v.Version) + "&wdxname=" + name + "&author=" + ShortStr(v.Author) +
-           "&maker=" + ShortStr(v.Maker) + "&comment=" + ShortStr(v.Remark);
+           "&dvs=" + std::to_string(v.Version) + "&wdxname=" + QueryValue(name) +
+           "&author=" + QueryValue(ShortStr(v.Author)) + "&maker=" + QueryValue(ShortStr(v.Maker)) +
+           "&comment=" + QueryValue(ShortStr(v.Remark));
 }
 
 bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,

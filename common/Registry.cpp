@@ -18,6 +18,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/DataFile.h"
+#include "common/DebugLog.h"
 #include "common/SettingsIni.h"
 
 namespace wdx {
@@ -165,6 +166,15 @@ bool WriteValue(const QString& keyPath, const QString& name, const QVariant& val
     return WriteValues(keyPath, {{name, value}});
 }
 
+template <class T, class Read> T ValueOr(const QString& keyPath, const T& fallback, Read read) {
+    try {
+        return read();
+    } catch (const std::exception& e) {
+        DebugLog("Registry", keyPath.toStdString() + ": " + e.what() + ", the default is used");
+        return fallback;
+    }
+}
+
 } // namespace
 
 int ReadRegInteger(const QString& keyPath, const QString& name, int fallback) {
@@ -198,6 +208,18 @@ QString ReadRegString(const QString& keyPath, const QString& name, const QString
         if (IsIntegerType(value)) return value.toString();
         RaiseInvalidType(name);
     }
+}
+
+int ReadRegIntegerOr(const QString& keyPath, const QString& name, int fallback) {
+    return ValueOr(keyPath, fallback, [&] { return ReadRegInteger(keyPath, name, fallback); });
+}
+
+QString ReadRegStringOr(const QString& keyPath, const QString& name, const QString& fallback) {
+    return ValueOr(keyPath, fallback, [&] { return ReadRegString(keyPath, name, fallback); });
+}
+
+QStringList RegValueNames(const QString& keyPath) {
+    return Store(keyPath).settings.childKeys();
 }
 
 bool WriteRegInteger(const QString& keyPath, const QString& name, int value) {

@@ -137,15 +137,18 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
             why = "not an index of this format";
             return false;
         }
-        if (!PrepareSql(db, "SELECT size, modified, checksum, entries, tables FROM book", row, why))
+        if (!PrepareSql(db, "SELECT size, modified, checksum, entries, tables, rows, rowsum FROM book", row,
+                        why))
             return false;
         TBookIdentity made;
-        int64_t tablesChecksum = -1;
+        int64_t tablesChecksum = -1, rowCount = -1, rowsChecksum = -1;
         if (sqlite3_step(row.get()) == SQLITE_ROW) {
             made = {sqlite3_column_int64(row.get(), 0), sqlite3_column_int64(row.get(), 1),
                     static_cast<uint32_t>(sqlite3_column_int64(row.get(), 2)),
                     sqlite3_column_int(row.get(), 3)};
             tablesChecksum = sqlite3_column_int64(row.get(), 4);
+            rowCount = sqlite3_column_int64(row.get(), 5);
+            rowsChecksum = sqlite3_column_int64(row.get(), 6);
         }
         if (!(made == identity) || sqlite3_step(row.get()) != SQLITE_DONE) {
             why = "made from another state of the book";
@@ -155,6 +158,19 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
         if (!ReadIndexTables(db, tables, why)) return false;
         if (tables.Checksum != tablesChecksum) {
             why = "its lists of parts and records do not match their checksum";
+            return false;
+        }
+        // Every row of lists is there, none twice and none in another's place: a row lost is a record
+        // never proposed, and a search would miss it without a word.
+        TIndexRows rows;
+        if (!ReadIndexRows(db, rows, why)) return false;
+        if (rows.Count != rowCount) {
+            why = "it has " + std::to_string(rows.Count) + " rows of lists where it was made with " +
+                  std::to_string(rowCount);
+            return false;
+        }
+        if (rows.Checksum != rowsChecksum) {
+            why = "its rows of lists do not match the checksum it was made with";
             return false;
         }
         const auto inBook = [&](int64_t record) { return record >= 2 && record < identity.EntryCount; };

@@ -87,24 +87,28 @@ void Tfm_WDXReader3::LoadBookmarks() {
         if (!TPageSeal::IsSealed(text)) return text;
         return seal ? seal->Open(text) : std::nullopt;
     };
+    // Every value may hold anything: a value of the wrong kind loses only itself. The stored count is
+    // believed only as far as values are there, so a count of two thousand million reads nothing more.
+    const int present = static_cast<int>(RegValueNames(key).size());
+    int count = ReadRegIntegerOr(key, kBookmarkCountName, -1);
+    if (count < 0 || count > present) {
+        DebugLog("Tfm_WDXReader3.LoadBookmarks",
+                 "bookmark count " + std::to_string(count) + " of " + std::to_string(present) + " values");
+        count = present;
+    }
     std::vector<TBookmarkLine> lines;
     bool clear = false;
-    try {
-        const int count = ReadRegInteger(key, kBookmarkCountName, 0);
-        for (int i = 0; i < count; ++i) {
-            const std::string title = ToGbk(ReadRegString(key, FromGbk(BookNameValue(i)), {}));
-            const std::string anchor = ToGbk(ReadRegString(key, FromGbk(BookAnchorValue(i)), {}));
-            std::optional<std::string> openTitle = unseal(title), openAnchor = unseal(anchor);
-            if (!openTitle || !openAnchor) continue;
-            clear = clear || !TPageSeal::IsSealed(title) || !TPageSeal::IsSealed(anchor);
-            TBookmarkItem item;
-            item.Title = CutShortString(*openTitle);
-            item.Anchor = CutShortString(*openAnchor);
-            lines.emplace_back(std::move(item));
-        }
-    } catch (const std::exception& e) {
-        // A value of the wrong kind ends the list there, as a failing registry read would.
-        DebugLog("Tfm_WDXReader3.LoadBookmarks", e.what());
+    for (int i = 0; i < count; ++i) {
+        const std::string title = ToGbk(ReadRegStringOr(key, FromGbk(BookNameValue(i)), {}));
+        const std::string anchor = ToGbk(ReadRegStringOr(key, FromGbk(BookAnchorValue(i)), {}));
+        if (title.empty() && anchor.empty()) continue;
+        std::optional<std::string> openTitle = unseal(title), openAnchor = unseal(anchor);
+        if (!openTitle || !openAnchor) continue;
+        clear = clear || !TPageSeal::IsSealed(title) || !TPageSeal::IsSealed(anchor);
+        TBookmarkItem item;
+        item.Title = CutShortString(*openTitle);
+        item.Anchor = CutShortString(*openAnchor);
+        lines.emplace_back(std::move(item));
     }
     FBookmarkModel->AppendLines(std::move(lines));
     // Bookmarks a book with a password kept in the clear before are sealed now.

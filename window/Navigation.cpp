@@ -16,6 +16,7 @@
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
+#include "window/BookmarkRules.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>
@@ -54,13 +55,6 @@ std::string LinkPage(const std::string& address) {
     const size_t start = address.find("//|");
     const size_t end = start == std::string::npos ? start : address.find('|', start + 3);
     return end == std::string::npos ? std::string() : address.substr(end + 1);
-}
-
-// True when the text has a folder part: something before its last separator.
-bool HasFolderPart(const std::string& path) {
-    const size_t sep = path.find_last_of("\\:/");
-    // An absolute path ("/x.wdx") names a file even when it lies in the root folder.
-    return sep != std::string::npos && (sep > 0 || path[0] == '/');
 }
 
 // True when the link filter would act on the address as one of the reader's own commands.
@@ -114,7 +108,8 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
     if (Contains(address, "commnet://|")) {
         afterwards([this, target = LinkTarget(address)] {
             TWDXManage* book = dm_wdxServer->Book();
-            if (!book || AnsiLowerCase(book->FileName()) != AnsiLowerCase(FromGbk(target).toStdString()))
+            if (!book || QFileInfo(QString::fromStdString(book->FileName())).canonicalFilePath() !=
+                             QFileInfo(FromGbk(target)).canonicalFilePath())
                 OpenWdx(target);
             ShowCommentPage();
         });
@@ -128,7 +123,9 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
     }
     if (Contains(address, "open://|")) {
         afterwards([this, target = LinkTarget(address), page = LinkPage(address)] {
-            if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
+            // A file, or a book path that is gone (OpenWdx says so), opens as a book; anything else is a web
+            // address, with a scheme or as typed ("example.com/news").
+            if (!QFileInfo(FromGbk(target)).isFile() && !IsLocalPath(target)) {
                 if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
                 return;
             }
@@ -199,6 +196,7 @@ void Tfm_WDXReader3::pgc_MainChange() {
     const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
     FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
     UpdateCaption(ToGbk(FMainHint));
+    ShowBookmarkFields(*FActiveBrowser, address);
 }
 
 void Tfm_WDXReader3::act_CloseWebExecute() {
@@ -245,6 +243,11 @@ bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
     return x >= W - w + 1 && x <= W && pos.y() >= 3 && pos.y() <= 17;
 }
 
+void Tfm_WDXReader3::ShowBookmarkFields(TBrowser& browser, const std::string& address) {
+    lbledt_bookmark->setProperty("Hint", FromGbk(BookmarkAnchor(address)));
+    if (browser.HasDocument()) lbledt_bookmark->setText(FromGbk(browser.Title()));
+}
+
 void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string& address) {
     QWidget* tab = TabOf(sender);
     if (!tab) return;
@@ -255,28 +258,24 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
     try {
         // The tab's zoom holds for every page it shows.
         if (const int percent = ZoomOf(sender); percent != 100) WebZoom(sender, percent);
-        lbledt_bookmark->setProperty("Hint", FromGbk(address));
-        if (pgc_Main->currentWidget() == tab) ShowAddressText(FromGbk(address));
+        // The caption and the bookmark fields belong to the tab in front: a tab loading behind it changes
+        // only its own tab text.
+        const bool front = pgc_Main->currentWidget() == tab;
+        if (front) ShowAddressText(FromGbk(address));
         if (sender.HasDocument()) {
             const std::string own = sender.Title();
             const std::string title = own.empty() ? UrlLastSegment(address) : own;
             SetTabCaption(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
-            UpdateCaption(title);
-            lbledt_bookmark->setText(FromGbk(own));
+            if (front) UpdateCaption(title);
         }
+        if (front) ShowBookmarkFields(sender, address);
         // The completion arrives after a script round trip, when the browser may already show the next page
         // (the home page written over the book page), and it may come from a tab in the background: every
         // page is judged by its own completed address, so a book address never reaches the address history.
         if (StartsWith(address, Tdm_wdxServer::kBaseURL)) {
-            const std::string base = Tdm_wdxServer::kBaseURL;
-            std::string rest = StartsWith(address, base) ? address.substr(base.size()) : address;
-            const size_t keyAt = rest.find("?key=");
-            std::string key;
-            if (keyAt != std::string::npos) {
-                key = UrlDecode(rest.substr(keyAt + 5));
-                rest.resize(keyAt);
-            }
-            lbledt_bookmark->setProperty("Hint", FromGbk(rest));
+            const size_t keyAt = address.find("?key=");
+            const std::string key =
+                keyAt == std::string::npos ? std::string() : UrlDecode(address.substr(keyAt + 5));
             if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
         } else if (StartsWith(AnsiLowerCase(address), "wdx:")) {
             // A page of a book closed since: not a place of the address history.
@@ -307,7 +306,7 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
                                  ? QFileInfo(bookPath).fileName()
                                  : FromGbk(TruncateText(title, 16, "..")));
         if (active) {
-            if (!Contains(title, "http://")) UpdateCaption(title);
+            if (!Contains(title, "http://") && !Contains(title, "https://")) UpdateCaption(title);
             FMainHint = bookPath;
         }
         return;
@@ -315,7 +314,7 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
     SetTabCaption(index, FromGbk(TruncateText(title, 16, "..")));
     if (!active) return;
     FMainHint = FromGbk(title);
-    if (StartsWith(title, "http://")) ShowAddressText(FromGbk(title));
+    if (IsWebAddress(title)) ShowAddressText(FromGbk(title));
     UpdateCaption(title);
 }
 
@@ -356,6 +355,14 @@ std::vector<std::string> Tfm_WDXReader3::AddressItems() const {
     return items;
 }
 
+void Tfm_WDXReader3::AppendAddressItem(const std::string& address) {
+    const QString text = FromGbk(address);
+    int icon = WebIconIndex;
+    if (icon == 0) icon = GetFileIconIndex(kIconKindFile, "test.lnk");
+    if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
+    cbb_url->addItem(SystemIcon(icon), text);
+}
+
 void Tfm_WDXReader3::AddAddress(const std::string& address) {
     // A book page's address names a page of whatever book is open: it is no place to go back to later.
     if (StartsWith(AnsiLowerCase(address), Tdm_wdxServer::kBaseURL)) return;
@@ -367,13 +374,7 @@ void Tfm_WDXReader3::AddAddress(const std::string& address) {
     const bool typing = UserTypesInto(cbb_url);
     const QString typed = cbb_url->currentText();
     const int cursor = cbb_url->lineEdit() ? cbb_url->lineEdit()->cursorPosition() : 0;
-    if (items.size() > before) {
-        const QString text = FromGbk(items.back());
-        int icon = WebIconIndex;
-        if (icon == 0) icon = GetFileIconIndex(kIconKindFile, "test.lnk");
-        if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
-        cbb_url->addItem(SystemIcon(icon), text);
-    }
+    if (items.size() > before) AppendAddressItem(items.back());
     if (!typing) {
         cbb_url->setCurrentIndex(index);
     } else if (cbb_url->currentText() != typed) {

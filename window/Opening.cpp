@@ -17,6 +17,7 @@
 #include "webview/WebDocument.h"
 #include "window/LibraryWindow.h"
 #include "window/ReadingPosition.h"
+#include "window/RecentFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,19 +101,22 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     };
     TWDXManage* open = dm_wdxServer->Book();
     if (!open) {
-        if (StartsWith(path, "http://")) {
+        if (IsWebAddress(path)) {
             navigate();
             return;
         }
     } else {
-        const QString current = QFileInfo(QString::fromStdString(open->FileName())).absoluteFilePath();
-        const QString wanted = QFileInfo(FromGbk(path)).absoluteFilePath();
-        if (current.compare(wanted, Qt::CaseInsensitive) == 0) {
+        // The same file under any name that leads to it (a link, "..", another folder); file names keep
+        // their letter case here, so "Book.wdx" and "book.wdx" are two books.
+        const QFileInfo current(QString::fromStdString(open->FileName()));
+        const QFileInfo wanted(FromGbk(path));
+        if (current.exists() && wanted.exists() &&
+            current.canonicalFilePath() == wanted.canonicalFilePath()) {
             ShowMessageBox("文件已打开", MB_ICONINFORMATION);
             return;
         }
         if (!IsFile(path)) {
-            if (StartsWith(path, "http://")) {
+            if (IsWebAddress(path)) {
                 navigate();
             } else {
                 ShowMessageBox(QString("文件不存在：%1").arg(FromGbk(path)), MB_ICONEXCLAMATION);
@@ -142,6 +146,9 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     // The open book stays open until the new one has opened and its contents were read: a cancelled
     // password or a file that is no book leaves the window showing what it showed, all of it working.
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
+    // The book is known by its whole path from here on: the history and the library reopen it from any
+    // folder.
+    if (!ebook) fileName = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
     auto book = std::make_unique<TWDXManage>(fileName);
     TWDXManage* reader = book.get();
     try {
@@ -192,10 +199,10 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         act_WDXComment->setEnabled(true);
         SetStatusText(Utf8ToGbk("正在载入目录..."), 0);
         dm_wdxServer->LoadContents(contents, FContents);
-        AddAddress(path);
-        fm_Library->BookOpened(FromGbk(path));
-        pgc_Main->widget(0)->setProperty("Hint", FromGbk(path));
-        tbs_WdxDir->setProperty("Hint", FromGbk(path));
+        AddAddress(ToGbk(fullPath));
+        fm_Library->BookOpened(fullPath);
+        pgc_Main->widget(0)->setProperty("Hint", fullPath);
+        tbs_WdxDir->setProperty("Hint", fullPath);
         ClearBookmarks();
         LoadBookmarks();
         const auto& h = reader->Header;

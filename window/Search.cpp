@@ -277,10 +277,12 @@ void Tfm_WDXReader3::SearchScopeChanged() {
 }
 
 void Tfm_WDXReader3::IndexLibraryLater() {
-    std::vector<std::string> books;
-    for (const TBookEntry& entry : fm_Library->Model()->List().Books())
+    std::vector<std::string> books, library;
+    for (const TBookEntry& entry : fm_Library->Model()->List().Books()) {
+        library.push_back(entry.Book.Path);
         if (!entry.Missing && !entry.Book.Password) books.push_back(entry.Book.Path);
-    FBookIndex->IndexLater(std::move(books));
+    }
+    FBookIndex->IndexLater(std::move(books), std::move(library));
 }
 
 void Tfm_WDXReader3::SearchLibrary() {

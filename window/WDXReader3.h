@@ -290,6 +290,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The bookmark fields show the page of the tab in front.
+    void ShowBookmarkFields(TBrowser& browser, const std::string& address);
+    // One new line of the address box, with the icon of its kind.
+    void AppendAddressItem(const std::string& address);
     void BuildLayout();
     void SetUpKeyboardAccess();
     // The strip's browser, with a profile and settings of its own.
@@ -300,6 +304,8 @@ private:
     // The library's reading, the news and the open book's index, once the first page is shown (or a while
     // after start-up when none comes): at start-up they would take a core from the engine's processes.
     void StartBackgroundWork();
+    // The content server's calls back into the window, and its comment host.
+    void SetUpContentServer();
     void tv_EbooksClick();
     TBrowser* wb_AdSenseNewWindow2(TBrowser& sender);
     void img2Click();
@@ -396,8 +402,9 @@ private:
     // Counts the books whose contents were loaded: a served page of an earlier book reports an item
     // that is gone.
     uint64_t FContentsGeneration = 0;
-    bool FOpening = false;         // inside OpenWdx: another open waits for it (FPendingOpen)
-    bool FSearchAfterOpen = false; // a full-text search was asked for while a book was loading
+    bool FOpening = false;          // inside OpenWdx: another open waits for it (FPendingOpen)
+    bool FSearchAfterOpen = false;  // a full-text search was asked for while a book was loading
+    bool FAddressActivated = false; // an activation of the address box waits for the event loop
     std::string FPendingOpen;
     QString FMainHint;               // pgc_Main's hint: the title shown in the caption
     bool FStarting = false;          // inside FormCreate

@@ -95,9 +95,12 @@ TEST(WdxTool, FailuresAndUsage) {
         int status;
         std::string err;
     } cases[] = {
-        {{"info", book}, 1, "密码错误, 请输入正确的密码\n"},
+        {{"info", book}, 1, "此书有密码，请用 --password 给出\n"},
         {{"info", book, "--password", "nope"}, 1, "密码错误, 请输入正确的密码\n"},
         {{"info", dir.File("none.wdx")}, 1, "文件不存在\n"},
+        {{"info", dir.File("site")},
+         1,
+         "打开文件失败: " + dir.File("site") + " 是一个文件夹，不是 WDX 文件\n"},
         {{"info", dir.File("site/css/style.css")}, 1, "读取文件版本信息失败\n"},
         {{"cat", book}, 2, ""},
         {{"cat", book, "x1", "--password", "pw"}, 2, ""},
@@ -755,7 +758,8 @@ TEST(WdxTool, SearchOfSeveralBooksNamesTheBookOnEveryLineWithOrWithoutIndexes) {
     // A book that cannot be opened is reported by name; the others are still searched.
     const auto partial = Wdx({"search", a, dir.File("none.wdx"), s, "Lotus", "--index", index});
     EXPECT_EQ(partial.status, 1);
-    EXPECT_EQ(partial.err, dir.File("none.wdx") + ": 文件不存在\n" + s + ": 密码错误, 请输入正确的密码\n");
+    EXPECT_EQ(partial.err,
+              dir.File("none.wdx") + ": 文件不存在\n" + s + ": 此书有密码，请用 --password 给出\n");
     EXPECT_EQ(partial.out, Prefixed(a, Wdx({"search", a, "Lotus"}).out));
     for (const std::vector<std::string>& usage : {std::vector<std::string>{"search", a},
                                                   {"search", a, "k", "--index"},
