@@ -1,9 +1,11 @@
 #include "window/LibraryModel.h"
 
 #include "webview/GbkText.h"
+#include "window/OneLineName.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
@@ -59,10 +61,13 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
                        : QString();
         case TBookColumn::FileName:
             return QFileInfo(FileName(book.Path)).fileName();
+        case TBookColumn::Folder:
+            return QDir::toNativeSeparators(QFileInfo(FileName(book.Path)).path());
         }
         return {};
     case Qt::ToolTipRole:
-        return entry->Missing ? QString("%1（文件不存在）").arg(FileName(book.Path)) : FileName(book.Path);
+        return PlainToolTip(entry->Missing ? QString("%1（文件不存在）").arg(FileName(book.Path))
+                                           : FileName(book.Path));
     case Qt::ForegroundRole:
         if (entry->Missing) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return {};
@@ -76,7 +81,8 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TLibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const kHeaders[kBookColumnCount] = {"书名", "作者", "大小", "上次阅读", "文件名"};
+    static const char* const kHeaders[kBookColumnCount] = {"书名",     "作者",   "大小",
+                                                           "上次阅读", "文件名", "位置"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kBookColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);

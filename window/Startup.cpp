@@ -1,10 +1,10 @@
 // Start-up, shut-down and the helpers every other part of the window uses.
 #include "window/WDXReader3.h"
+#include "window/WindowPlacement.h"
 
 #include "book/PathHelpers.h"
 #include "common/DebugLog.h"
 #include "common/FileTypeRegistration.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "common/SystemIcons.h"
 #include "webview/BrowserHost.h"
@@ -73,8 +73,6 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     ConnectEvents();
     InstallMessageFilter();
     FormCreate();
-    fm_NavForm = new Tfm_NavForm(act_WDXNavHome, act_WDXNavNext, act_WDXNavPrev, this);
-    connect(fm_NavForm, &Tfm_BaseForm::closed, this, [this] { mniN_NavForm->setChecked(false); });
 }
 
 Tfm_WDXReader3::~Tfm_WDXReader3() {
@@ -89,6 +87,7 @@ void Tfm_WDXReader3::FormCreate() {
     // First guarded block: an exception ends the block silently and start-up goes on after it.
     try {
         SetProgramSettingsKey("Software\\WDXReader3");
+        RestoreWindowPlacement(*this);
         FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
         fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
         connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
@@ -106,10 +105,7 @@ void Tfm_WDXReader3::FormCreate() {
         pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
             pgc_MainDrawTab(p, index, r, active);
         });
-        // Slots are 130 wide (the close button's hit test counts on it); tall enough for the caption's font.
-        pgc_Main->setTabSize([this](int, const QSize&) {
-            return QSize(130, std::max(18, pgc_Main->fontMetrics().height() + 6));
-        });
+        pgc_Main->setTabSize([this](int index, const QSize&) { return MainTabSize(index); });
         try {
             RegisterFileType(kBookExtension, kBookClassName, kBookTypeDescription, true, 0,
                              QApplication::applicationFilePath());
@@ -244,6 +240,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
     if (FBookIndex) FBookIndex->Forget();
     FReadingPosition->Leave();
     SaveRecentURLs();
+    if (!SaveWindowPlacement(*this)) DebugLog("Tfm_WDXReader3.closeEvent", "cannot save the window's place");
     Tfm_BaseForm::closeEvent(event);
 }
 
@@ -363,6 +360,7 @@ void Tfm_WDXReader3::ConnectEvents() {
     for (QAction* a : {act_Help, atc_about, act_Update})
         connect(a, &QAction::triggered, this, [this, a] { act_HelpExecute(a); });
     connect(act_CloseWeb, &QAction::triggered, this, [this] { act_CloseWebExecute(); });
+    connect(act_NewTab, &QAction::triggered, this, [this] { act_NewTabExecute(); });
     connect(act_WDXAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
     connect(mniTreeAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
     connect(mniN_NavForm, &QAction::triggered, this, [this] { mniN_NavFormClick(); });
