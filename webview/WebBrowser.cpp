@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -210,6 +211,18 @@ int DocumentCommandOf(QWebEnginePage::WebAction action) {
     default:
         return 0;
     }
+}
+
+// Whether the main thread of process `pid` is running or waiting only for a processor ('R' in
+// /proc/PID/stat): a renderer caught in a script is, a renderer that waits for the window is not.
+// Unknown (no such file) counts as running.
+bool MainThreadRunnable(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.read(1024);
+    // The command name in parentheses may hold anything; the state follows the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'R';
 }
 
 } // namespace
@@ -412,18 +425,45 @@ void TWebBrowser::StartHangWatch() {
 
 void TWebBrowser::CheckHang() {
     if (!Busy()) return;
-    // A slow page still answers a script; a renderer caught in a script of its own does not.
+    const qint64 pid = page_->renderProcessPid();
+    if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+    // A slow page still answers a script; a renderer caught in a script of its own does not. No answer
+    // alone proves nothing: while the window waits inside one of the engine's own tasks (a dialog opened
+    // from a key the engine passed on, a wait for a page), no page answers at all. So the renderer is
+    // looked at meanwhile as well: one caught in a script runs all the time, one that waits sleeps.
     const quint64 probe = ++hangProbe_;
-    auto answered = std::make_shared<bool>(false);
+    struct TProbe {
+        bool answered = false;
+        int samples = 0;
+        int running = 0;
+    };
+    auto state = std::make_shared<TProbe>();
     page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                         Guarded([answered](const QVariant&) { *answered = true; }));
+                         Guarded([state](const QVariant&) { state->answered = true; }));
+    auto* sampler = new QTimer(this);
+    connect(sampler, &QTimer::timeout, this, [state, pid] {
+        ++state->samples;
+        if (MainThreadRunnable(pid)) ++state->running;
+    });
+    sampler->start(50);
     std::weak_ptr<bool> alive = alive_;
     // The page the user asked for, which the hung renderer keeps from showing.
     const QUrl wanted = requested_ ? requestedUrl_ : loading_ ? loadingUrl_ : page_->url();
-    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, answered, wanted] {
-        if (alive.expired() || *answered || probe != hangProbe_ || !Busy()) return;
-        const qint64 pid = page_->renderProcessPid();
-        if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, state, wanted, pid, sampler] {
+        if (alive.expired()) return;
+        sampler->deleteLater();
+        if (state->answered || probe != hangProbe_ || !Busy() || pid != page_->renderProcessPid()) return;
+        // Running in nine samples of ten: a scheduler that lets it wait its turn under load still shows it
+        // runnable; a sleeping renderer is not hung, and the watch looks again after its period.
+        if (state->samples < 4 || state->running * 10 < state->samples * 9) {
+            DebugLog("TWebBrowser.HangWatch",
+                     ToGbk(QStringLiteral("no answer, but the renderer waits (%1 of %2 running): %3")
+                               .arg(state->running)
+                               .arg(state->samples)
+                               .arg(wanted.toString())));
+            StartHangWatch();
+            return;
+        }
         lostUrl_ = wanted;
         killedForHang_ = true;
         // The engine has no call to stop a renderer; it reports the end like any other loss.
