@@ -146,7 +146,8 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
         perform = [this] { act_Library->trigger(); };
     } else if (down && IsCtrl(mods) && !(mods & (Qt::AltModifier | Qt::ShiftModifier)) && key == Qt::Key_T) {
         action = TKeyAction::Swallow;
-        perform = [this] { act_NewTab->trigger(); };
+        // After the key's delivery: the new tab's home page waits for its blank page, in no one's middle.
+        perform = [this] { QMetaObject::invokeMethod(act_NewTab, &QAction::trigger, Qt::QueuedConnection); };
     } else if (down && IsCtrl(mods) && !(mods & Qt::AltModifier) &&
                (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown ||
                 key == Qt::Key_PageUp)) {
