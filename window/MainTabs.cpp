@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -48,7 +49,10 @@ int Tfm_WDXReader3::CloseButtonWidth() const {
 
 QSize Tfm_WDXReader3::MainTabSize(int index) const {
     const QFontMetrics fm = pgc_Main->fontMetrics();
-    const int height = std::max(18, fm.height() + 6);
+    // The navigation bar in the tab row's corner gets the row's height less the bar's frame: the row grows
+    // to hold it whole.
+    const int navigation = tlb_Nav && tlb_Nav->isVisibleTo(pgc_Main) ? tlb_Nav->sizeHint().height() + 4 : 0;
+    const int height = std::max({18, fm.height() + 6, navigation});
     const int count = std::max(1, pgc_Main->count());
     // The room each tab has when the bar is shared out evenly.
     const int share = std::max(kLeastTabWidth, std::min(kMostTabWidth, pgc_Main->width() / count));

@@ -460,6 +460,8 @@ void Tfm_WDXReader3::act_HelpExecute(QAction* action) {
 void Tfm_WDXReader3::mniN_NavFormClick() {
     // The item is checkable: the click has toggled it already.
     tlb_Nav->setVisible(mniN_NavForm->isChecked());
+    // The tabs take the bar's height, or give it back.
+    if (pgc_Main->count() > 0) pgc_Main->setTabText(0, pgc_Main->tabText(0));
 }
 
 void Tfm_WDXReader3::btn_TestClick() {

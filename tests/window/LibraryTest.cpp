@@ -226,7 +226,7 @@ TEST_F(Library, TwoBooksOfOneNameAreToldApartByTheirFolders) {
     WriteSmallBook(dir.File("books/甲/同名.wdx"), "同名书", "");
     WriteSmallBook(dir.File("books/乙/同名.wdx"), "同名书", "");
     // A file name that looks like markup is shown as it is in the tool tip.
-    WriteSmallBook(dir.File("books/丙/<b>粗</b>.wdx"), "标记", "");
+    WriteSmallBook(dir.File("books/丙/<img src=x>粗.wdx"), "标记", "");
     Start();
     ASSERT_TRUE(WaitSettled());
     AddFolder(dir.File("books"));
@@ -239,13 +239,14 @@ TEST_F(Library, TwoBooksOfOneNameAreToldApartByTheirFolders) {
                          QString::fromStdString(dir.File("books/乙")),
                          QString::fromStdString(dir.File("books/甲"))};
     expected.sort();
-    EXPECT_EQ(folders, expected);
+    EXPECT_EQ(folders, expected) << folders.join('|').toStdString() << " / "
+                                 << expected.join('|').toStdString();
     for (int row = 0; row < Model().rowCount(); ++row) {
         const QString tip = Model().index(row, 0).data(Qt::ToolTipRole).toString();
         const QString path = QString::fromStdString(Model().EntryAt(row)->Book.Path);
         // The whole path, as plain text whatever the name holds.
         EXPECT_TRUE(tip.contains(path.toHtmlEscaped())) << tip.toStdString();
-        EXPECT_FALSE(tip.contains("<b>")) << tip.toStdString();
+        EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
     }
     // What the user sees (build-test/screenshots/library-folders.png).
     Lib().ShowLibrary();
