@@ -150,7 +150,9 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
     // The book is known by its whole path from here on: the history and the library reopen it from any
     // folder.
-    if (!ebook) fileName = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+    // (A CHM or EPUB book is known by its own file, not the converted one.)
+    const QString fullPath = QFileInfo(FromGbk(path)).absoluteFilePath();
+    if (!ebook) fileName = fullPath.toStdString();
     auto book = std::make_unique<TWDXManage>(fileName);
     TWDXManage* reader = book.get();
     bool cancelled = false;
