@@ -86,15 +86,16 @@ TEST_F(HangWatch, StopsNoHealthyPageUnderLoadAndStillStopsAHungOne) {
                      [&](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                          if (status != QWebEnginePage::NormalTerminationStatus) ++stopped;
                      });
+    // A new book every time: a book opened again would show the page it was left at.
     std::vector<std::string> books;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < run / 2; ++i)
         books.push_back(WriteBook(dir.File("books/b" + std::to_string(i) + ".wdx"), i));
 
     BusyProcessors load;
     int shown = 0;
     // Every other step opens the next book, the others go to its second page.
     for (int step = 0; step < run; ++step) {
-        const int book = (step / 2) % static_cast<int>(books.size());
+        const int book = step / 2;
         const std::string want = "BOOK-" + std::to_string(book) + "-PAGE-" + std::to_string(step % 2 + 1);
         if (step % 2 == 0)
             w.OpenWdx(books[static_cast<size_t>(book)]);
