@@ -1,5 +1,6 @@
 #include "book/ContentServer.h"
 
+#include "book/BookOrigin.h"
 #include "book/Encrypt.h"
 #include "book/FullTextSearch.h"
 #include "book/PathHelpers.h"
@@ -126,6 +127,13 @@ void Tdm_wdxServer::ResetItems() {
 
 void Tdm_wdxServer::SetBook(std::unique_ptr<TWDXManage> book) {
     Book_ = std::move(book);
+    // The book the engine sees gets an origin of its own; servers of the search and the tool do not.
+    if (g_registeredServer == this) {
+        if (Book_)
+            BookOrigins().Open(Book_->FileName());
+        else
+            BookOrigins().Close();
+    }
     if (!Items_) Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
 }
 
@@ -137,6 +145,7 @@ void Tdm_wdxServer::NewItems(uint32_t buckets) {
 void Tdm_wdxServer::CloseBook() {
     ResetItems();
     Book_.reset();
+    if (g_registeredServer == this) BookOrigins().Close();
 }
 
 TContentItem* Tdm_wdxServer::NewItem(TContentNode* node, int32_t recordNo, const std::string& path) {
@@ -285,19 +294,26 @@ TContentItem* Tdm_wdxServer::FindItem(const std::string& path) const {
 
 TContentItem* Tdm_wdxServer::FindPath(std::string p) const {
     ReplaceChar(p, '/', '\\');
-    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(p)))) return hit;
-    const std::string ansi = Utf16ToGbk(Utf8ToWide(p));
-    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(ansi)))) return hit;
-    const size_t slash = p.find('\\');
-    const std::string rest = slash == std::string::npos ? p : p.substr(slash + 1);
-    return static_cast<TContentItem*>(Items_->Get(StrCRC32(rest)));
+    // The keys are GBK paths with their ASCII letters lower-cased. A path arrives as GBK bytes (a trail byte
+    // in 'A'..'Z' is half a character and keeps its case) or as the engine's UTF-8 (every byte in 'A'..'Z'
+    // is a letter, whatever stands before it).
+    const std::string asGbk = AnsiLowerCase(p);
+    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(asGbk)))) return hit;
+    const std::string fromUtf8 = AnsiLowerCase(Utf16ToGbk(Utf8ToWide(AsciiLower(p))));
+    if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(fromUtf8)))) return hit;
+    for (const std::string& form : {asGbk, fromUtf8}) {
+        const size_t slash = form.find('\\');
+        if (slash == std::string::npos) continue;
+        if (auto* hit = static_cast<TContentItem*>(Items_->Get(StrCRC32(form.substr(slash + 1))))) return hit;
+    }
+    return nullptr;
 }
 
 bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
     if (!Book_ || !Items_) return false;
     std::string path = UrlDecode(address.size() > 13 ? address.substr(13) : std::string());
     if (!path.empty() && path.back() == '/') path.pop_back();
-    TContentItem* item = FindItem(AnsiLowerCase(path));
+    TContentItem* item = FindItem(path);
     if (!item) {
         DebugLog("P=nil", address);
         output.Write(kNotFoundPage, 50);
@@ -322,12 +338,16 @@ bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
 std::string Tdm_wdxServer::CommentURL() const {
     if (!Book_) return {};
     const auto& v = Book_->VersionInfo;
-    const std::string name = DefaultIfEmpty(ShortStr(v.Title), FileNameWithoutExt(Book_->FileName()));
+    // Every value is GBK (the file name is the file system's UTF-8) and percent-encoded where it could end
+    // its field.
+    const std::string name =
+        DefaultIfEmpty(ShortStr(v.Title), FileNameWithoutExt(Utf8ToGbk(Book_->FileName())));
     const std::string host = CommentHost.empty() ? "comment.wdxreader.example" : CommentHost;
     return "http://" + host + "/q?cl=WDXReader3&vs=20100208&uid=0&wdxid=" +
            std::to_string(static_cast<int32_t>(Book_->Header.Checksum)) +
-           "&dvs=" + std::to_string(v.Version) + "&wdxname=" + name + "&author=" + ShortStr(v.Author) +
-           "&maker=" + ShortStr(v.Maker) + "&comment=" + ShortStr(v.Remark);
+           "&dvs=" + std::to_string(v.Version) + "&wdxname=" + QueryValue(name) +
+           "&author=" + QueryValue(ShortStr(v.Author)) + "&maker=" + QueryValue(ShortStr(v.Maker)) +
+           "&comment=" + QueryValue(ShortStr(v.Remark));
 }
 
 bool FullSearchRecord(const TIntHash& items, const std::string& lowerKey, int32_t record,

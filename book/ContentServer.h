@@ -40,6 +40,7 @@ public:
     TIntHash* Items() const { return Items_.get(); }
 
     void LoadContents(const std::string& text, TContentsModel& model);
+    // The item of a book path in any letter case, as GBK bytes or as UTF-8 ("/" or "\\" between folders).
     TContentItem* FindItem(const std::string& path) const;
     // Writes the response body for an address; never fails. True when the address names an item whose
     // data was served (an item without a record counts as served, empty); false when no item was found or
@@ -58,7 +59,7 @@ private:
     TContentItem* NewItem(TContentNode* node, int32_t recordNo, const std::string& path);
     void PutItem(uint32_t key, TContentItem* item);
     void AddAlias(const std::string& path, const std::string& numberText);
-    // The lookup steps for one path: as given, as GBK, then without its first folder.
+    // The lookup steps for one path: as GBK, as UTF-8 turned into GBK, then either without its first folder.
     TContentItem* FindPath(std::string path) const;
     void ResetItems();
 

@@ -4,16 +4,12 @@
 
 namespace wdx {
 
-namespace {
-
 std::string AsciiLower(std::string_view s) {
     std::string lower(s);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return lower;
 }
-
-} // namespace
 
 void ReplaceChar(std::string& s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);

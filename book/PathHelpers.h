@@ -6,6 +6,9 @@
 namespace wdx {
 
 void ReplaceChar(std::string& s, char from, char to);
+// Every byte 'A'..'Z' lower-cased: right for UTF-8, where no byte of a longer character is ASCII (for
+// GBK, where a trail byte may be, AnsiLowerCase is).
+std::string AsciiLower(std::string_view s);
 // Text after ".htm#" / ".html#" (or "#" in an "about:" address), searched without case; else empty.
 std::string AnchorOf(std::string_view address);
 // Text after the last "/" or "\".

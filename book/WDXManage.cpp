@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -82,6 +83,9 @@ void TWDXManage::OpenHeader() {
 
 void TWDXManage::ReadVersionAndHeader() {
     if (!FileExists(FileName_)) throw EWDXError("文件不存在");
+    // A folder named like a book: said in words, not in the stream's error text.
+    if (std::error_code ec; std::filesystem::is_directory(FileName_, ec))
+        throw EWDXError(std::string("打开文件失败: ") + FileName_ + kFolderNotBook);
     std::memset(&Header, 0, sizeof Header);
     std::memset(&VersionInfo, 0, sizeof VersionInfo);
     try {

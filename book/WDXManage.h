@@ -20,6 +20,8 @@ constexpr uint32_t kWdxMagic = 0x00FF0906u;
 constexpr uint32_t kWdxVersion = 20090626u;
 constexpr uint32_t kNoPasswordCRC = 0xFFFFFFFFu;
 constexpr const char* kDefaultKey = "kqz";
+// Follows "打开文件失败: " and the path when the path names a folder.
+constexpr const char* kFolderNotBook = " 是一个文件夹，不是 WDX 文件";
 
 // Bytes 0..494 of the file. Naturally aligned: only the first 495 bytes are read or written.
 struct TBookVersionInfo {

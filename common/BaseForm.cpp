@@ -334,11 +334,11 @@ bool Tfm_BaseForm::ConfirmBox(const QString& text, unsigned flags) {
 }
 
 int Tfm_BaseForm::ReadSettingInteger(const QString& name, int fallback) const {
-    return ReadRegInteger(ProgramSettingsKey(), name, fallback);
+    return ReadRegIntegerOr(ProgramSettingsKey(), name, fallback);
 }
 
 QString Tfm_BaseForm::ReadSettingString(const QString& name, const QString& fallback) const {
-    return ReadRegString(ProgramSettingsKey(), name, fallback);
+    return ReadRegStringOr(ProgramSettingsKey(), name, fallback);
 }
 
 bool Tfm_BaseForm::WriteSettingInteger(const QString& name, int value) {

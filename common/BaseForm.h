@@ -122,7 +122,8 @@ public:
     // True only when OK was pressed.
     bool ConfirmBox(const QString& text, unsigned flags);
 
-    // Settings under ProgramSettingsKey(). A value stored with the other type throws std::runtime_error.
+    // Settings under ProgramSettingsKey(). A value that is not of the kind asked for gives `fallback`
+    // (logged).
     int ReadSettingInteger(const QString& name, int fallback) const;
     QString ReadSettingString(const QString& name, const QString& fallback) const;
     // False, with the user told (see NoticeSettingsWrite), when the store could not be written.

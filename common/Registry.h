@@ -2,6 +2,7 @@
 // The registry of the current user, kept as an INI settings store in the user's config folder
 // ($XDG_CONFIG_HOME/WDXReader3/WDXReader3.ini). Key paths use "\" as in "Software\WDXReader3".
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <utility>
@@ -17,6 +18,12 @@ namespace wdx {
 // as a string and 42 written as an integer look the same in the file.
 int ReadRegInteger(const QString& keyPath, const QString& name, int fallback);
 QString ReadRegString(const QString& keyPath, const QString& name, const QString& fallback);
+// The same reads for values that may hold anything (a hand-edited file, another version's, a half-written
+// one): a value that is not of the kind asked for gives `fallback` and a line in the debug log.
+int ReadRegIntegerOr(const QString& keyPath, const QString& name, int fallback);
+QString ReadRegStringOr(const QString& keyPath, const QString& name, const QString& fallback);
+// The names of the values directly under the key (none when the key is missing).
+QStringList RegValueNames(const QString& keyPath);
 // Creates the key when needed; false when the store cannot be written (a full disk, a folder that
 // cannot be written): the file then stays byte for byte as it was.
 bool WriteRegInteger(const QString& keyPath, const QString& name, int value);

@@ -120,6 +120,26 @@ std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::
     return result;
 }
 
+std::string QueryValue(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = GbkCharLength(text, i);
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool escape = len == 1 && (c < 0x20 || c == 0x7F || c == '%' || c == '&' || c == '#' ||
+                                         c == '?' || c == '+' || c == ';' || c == '=');
+        if (escape) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::string UrlDecode(std::string_view text) {
     std::string result;
     result.reserve(text.size());

@@ -14,6 +14,9 @@ std::string DefaultIfEmpty(std::string_view text, std::string_view fallback);
 std::string TrimBlanks(std::string_view text);
 // Every occurrence of `from` replaced by `to`, ASCII letters compared without case.
 std::string ReplaceAllNoCase(std::string_view text, std::string_view from, std::string_view to);
+// A GBK text as the value of an address's query: the bytes that would end or change the value (controls,
+// "%", "&", "#", "?", "+", ";", "=") percent-encoded; double-byte characters kept whole.
+std::string QueryValue(std::string_view text);
 // "%" escapes decoded to bytes; "+" kept; an invalid escape is dropped with its two bytes.
 std::string UrlDecode(std::string_view text);
 // File name part of a path ("/", "\" or ":" delimit) without its extension.

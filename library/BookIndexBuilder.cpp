@@ -230,15 +230,18 @@ bool WriteIndex(const std::string& part, const TWDXManage& book, const TBookIden
         if (!writer.Prepare(error) || !writer.Run(threads, error) || stop) return false;
     }
     TIndexTables tables;
+    TIndexRows rows;
     TSqliteStatement addBook;
-    if (!ReadIndexTables(db.get(), tables, error) ||
-        !PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4, ?5)", addBook, error))
+    if (!ReadIndexTables(db.get(), tables, error) || !ReadIndexRows(db.get(), rows, error) ||
+        !PrepareSql(db.get(), "INSERT INTO book VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)", addBook, error))
         return false;
     sqlite3_bind_int64(addBook.get(), 1, identity.Size);
     sqlite3_bind_int64(addBook.get(), 2, identity.ModifiedNs);
     sqlite3_bind_int64(addBook.get(), 3, identity.Checksum);
     sqlite3_bind_int(addBook.get(), 4, identity.EntryCount);
     sqlite3_bind_int64(addBook.get(), 5, tables.Checksum);
+    sqlite3_bind_int64(addBook.get(), 6, rows.Count);
+    sqlite3_bind_int64(addBook.get(), 7, rows.Checksum);
     if (sqlite3_step(addBook.get()) != SQLITE_DONE) {
         error = SqliteError(db.get());
         return false;

@@ -24,8 +24,16 @@ struct TIndexTables {
     uint32_t Checksum = 0;           // CRC-32 of all of the above
 };
 
+// What proves the rows of lists whole: how many there are, and a CRC-32 over each row's number and stored
+// checksum in the order of their numbers. A row deleted, added, or copied over another changes them.
+struct TIndexRows {
+    int64_t Count = 0;
+    uint32_t Checksum = 0;
+};
+
 // False with error set when the tables cannot be read.
 bool ReadIndexTables(sqlite3* db, TIndexTables& tables, std::string& error);
+bool ReadIndexRows(sqlite3* db, TIndexRows& rows, std::string& error);
 
 // The checksum stored beside a row of lists.
 uint32_t ListsChecksum(std::string_view lists);

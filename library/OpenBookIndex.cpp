@@ -3,6 +3,10 @@
 #include "book/WDXManage.h"
 #include "common/DebugLog.h"
 #include "library/BookIndexBuilder.h"
+#include "library/EbookCache.h"
+#include "library/IndexCache.h"
+
+#include <cstdio>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,7 +20,7 @@ constexpr int kIndexerNice = 5; // as the search workers: the window's thread go
 } // namespace
 
 TOpenBookIndex::TOpenBookIndex(std::string folder, std::chrono::milliseconds idle)
-    : folder_(std::move(folder)), idle_(idle) {
+    : folder_(std::move(folder)), idle_(idle), cacheLimit_(kDefaultIndexCacheMB << 20) {
     thread_ = std::thread(&TOpenBookIndex::Work, this);
 }
 
@@ -55,8 +59,23 @@ void TOpenBookIndex::Forget() {
     cv_.notify_all();
 }
 
-void TOpenBookIndex::IndexLater(std::vector<std::string> books) {
+void TOpenBookIndex::SetCacheLimit(int64_t bytes) {
+    cacheLimit_ = bytes;
+}
+
+void TOpenBookIndex::KeepCacheLimit() {
+    std::string followed;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        followed = target_.Path;
+    }
+    LimitIndexCache(folder_, cacheLimit_, followed);
+}
+
+void TOpenBookIndex::IndexLater(std::vector<std::string> books,
+                                std::optional<std::vector<std::string>> library) {
     std::lock_guard<std::mutex> lk(m_);
+    library_ = std::move(library);
     later_ = std::move(books);
     laterDone_ = 0;
     ++laterGeneration_;
@@ -97,8 +116,20 @@ void TOpenBookIndex::Work() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kIndexerNice);
     std::unique_lock<std::mutex> lk(m_);
     for (;;) {
-        cv_.wait(lk, [&] { return quit_ || served_ != generation_ || laterDone_ < later_.size(); });
+        cv_.wait(lk, [&] {
+            return quit_ || served_ != generation_ || laterDone_ < later_.size() || library_.has_value();
+        });
         if (quit_) return;
+        if (served_ == generation_ && laterDone_ >= later_.size()) {
+            // The whole list looked at: the indexes that belong to no book of the library go.
+            std::vector<std::string> keep = std::move(*library_);
+            library_.reset();
+            if (!target_.Path.empty()) keep.push_back(target_.Path);
+            lk.unlock();
+            RemoveOrphanIndexes(folder_, keep);
+            lk.lock();
+            continue;
+        }
         if (served_ == generation_) {
             const TClock::time_point due = changed_ + idle_;
             if (TClock::now() < due) {
@@ -138,23 +169,38 @@ void TOpenBookIndex::Serve(const TTarget& target, uint64_t generation) {
                  target.Path + ": the file changed since the window opened it; not indexed");
         return;
     }
+    // A small book is read whole as fast: the search reads every record.
+    if (!NeedsIndex(book)) return;
     std::shared_ptr<TBookIndex> index = TBookIndex::Open(folder_, book);
-    if (!index && BuildBookIndex(folder_, book, stop_) == TIndexBuild::Built)
+    if (!index && BuildBookIndex(folder_, book, stop_) == TIndexBuild::Built) {
         index = TBookIndex::Open(folder_, book);
+        KeepCacheLimit();
+    }
+    if (index) TouchIndex(folder_, target.Path);
     std::lock_guard<std::mutex> lk(m_);
     if (index && generation == generation_) index_ = std::move(index);
 }
 
 bool TOpenBookIndex::IndexLibraryBook(const std::string& path) {
     try {
-        TWDXManage book(path);
+        std::string error;
+        const std::string readable = ReadableBook(path, error); // a CHM or EPUB: its converted book
+        if (readable.empty()) return true;
+        TWDXManage book(readable);
         bool asked = false;
         book.Open([&asked](TWDXManage&, std::string& password) {
             asked = true;
             password.clear();
         });
-        if (asked || HasPassword(book) || TBookIndex::Open(folder_, book)) return true;
-        return BuildBookIndex(folder_, book, stop_) != TIndexBuild::Stopped;
+        if (asked || HasPassword(book)) return true;
+        if (!NeedsIndex(book)) {
+            std::remove(IndexFileFor(folder_, path).c_str()); // one made before small books went without
+            return true;
+        }
+        if (TBookIndex::Open(folder_, book)) return true;
+        const TIndexBuild built = BuildBookIndex(folder_, book, stop_);
+        if (built == TIndexBuild::Built) KeepCacheLimit();
+        return built != TIndexBuild::Stopped;
     } catch (const std::exception& e) {
         DebugLog("TOpenBookIndex", path + ": " + e.what());
         return true;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +36,13 @@ public:
     // No book: a running build stops, the index is let go.
     void Forget();
     // The library's books (file names) to index in the background, in this order, in place of an earlier
-    // list. Books with a password are passed over, books that have a sound index are left as they are.
-    void IndexLater(std::vector<std::string> books);
+    // list. Books with a password are passed over, books that have a sound index are left as they are, and
+    // books too small to gain from an index lose the one they have. Given the whole library (books missing
+    // for now included), the indexes of books outside it and of the followed book are removed once the list
+    // is done.
+    void IndexLater(std::vector<std::string> books, std::optional<std::vector<std::string>> library = {});
+    // The size the index folder keeps to (IndexCache.h); checked after each index made.
+    void SetCacheLimit(int64_t bytes);
     // Every book of that list has been looked at.
     bool LibraryDone() const;
 
@@ -60,6 +66,8 @@ private:
     void Serve(const TTarget& target, uint64_t generation);
     // False when the build was stopped: the book is taken up again later.
     bool IndexLibraryBook(const std::string& path);
+    // After an index was made: the folder back within its size, the followed book's index kept.
+    void KeepCacheLimit();
 
     const std::string folder_;
     const std::chrono::milliseconds idle_;
@@ -69,11 +77,13 @@ private:
     uint64_t generation_ = 0; // bumped by Follow and Forget
     uint64_t served_ = 0;     // the generation whose work is done
     bool quit_ = false;
-    TClock::time_point changed_ = TClock::now(); // the last Follow or Forget
-    std::vector<std::string> later_;             // the library's books
-    size_t laterDone_ = 0;                       // those looked at
-    uint64_t laterGeneration_ = 0;               // bumped by IndexLater
-    std::atomic<bool> stop_{false};              // the build in progress is no longer wanted
+    TClock::time_point changed_ = TClock::now();      // the last Follow or Forget
+    std::vector<std::string> later_;                  // the library's books
+    size_t laterDone_ = 0;                            // those looked at
+    std::optional<std::vector<std::string>> library_; // every book of the library, for the orphans
+    std::atomic<int64_t> cacheLimit_;
+    uint64_t laterGeneration_ = 0;  // bumped by IndexLater
+    std::atomic<bool> stop_{false}; // the build in progress is no longer wanted
     std::shared_ptr<TBookIndex> index_;
     std::thread thread_;
 };

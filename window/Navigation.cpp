@@ -9,12 +9,14 @@
 #include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "common/ServerAddress.h"
+#include "common/ShownText.h"
 #include "common/SystemIcons.h"
 #include "common/TextUtils.h"
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
+#include "window/BookmarkRules.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>
@@ -48,11 +50,11 @@ std::string LinkTarget(const std::string& address) {
     return UrlDecode(ExtractBetween(address, "//|", "|"));
 }
 
-// True when the text has a folder part: something before its last separator.
-bool HasFolderPart(const std::string& path) {
-    const size_t sep = path.find_last_of("\\:/");
-    // An absolute path ("/x.wdx") names a file even when it lies in the root folder.
-    return sep != std::string::npos && (sep > 0 || path[0] == '/');
+// What follows the target of an "open://|file|page" link: a page inside the book, kept percent-encoded.
+std::string LinkPage(const std::string& address) {
+    const size_t start = address.find("//|");
+    const size_t end = start == std::string::npos ? start : address.find('|', start + 3);
+    return end == std::string::npos ? std::string() : address.substr(end + 1);
 }
 
 // True when the link filter would act on the address as one of the reader's own commands.
@@ -106,7 +108,8 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
     if (Contains(address, "commnet://|")) {
         afterwards([this, target = LinkTarget(address)] {
             TWDXManage* book = dm_wdxServer->Book();
-            if (!book || AnsiLowerCase(book->FileName()) != AnsiLowerCase(FromGbk(target).toStdString()))
+            if (!book || QFileInfo(QString::fromStdString(book->FileName())).canonicalFilePath() !=
+                             QFileInfo(FromGbk(target)).canonicalFilePath())
                 OpenWdx(target);
             ShowCommentPage();
         });
@@ -119,12 +122,18 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
         return;
     }
     if (Contains(address, "open://|")) {
-        afterwards([this, target = LinkTarget(address)] {
-            if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
+        afterwards([this, target = LinkTarget(address), page = LinkPage(address)] {
+            // A file, or a book path that is gone (OpenWdx says so), opens as a book; anything else is a web
+            // address, with a scheme or as typed ("example.com/news").
+            if (!QFileInfo(FromGbk(target)).isFile() && !IsLocalPath(target)) {
                 if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
-            } else {
-                OpenWdx(target);
+                return;
             }
+            OpenWdx(target);
+            // A closed book's tab asks for its page again: shown once the book is open.
+            TWDXManage* book = dm_wdxServer->Book();
+            if (!page.empty() && book && book->FileName() == target && UpdateActiveBrowser())
+                FActiveBrowser->Navigate(std::string(Tdm_wdxServer::kBaseURL) + page);
         });
         cancel = true;
         return;
@@ -149,6 +158,7 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
 }
 
 TBrowser* Tfm_WDXReader3::wb_homeNewWindow2(TBrowser&) {
+    if (!TabAllowed()) return nullptr;
     return NewBrowserTab();
 }
 
@@ -186,6 +196,7 @@ void Tfm_WDXReader3::pgc_MainChange() {
     const std::string title = FActiveBrowser->HasDocument() ? FActiveBrowser->Title() : std::string();
     FMainHint = title.empty() ? QString("无标题文档") : FromGbk(title);
     UpdateCaption(ToGbk(FMainHint));
+    ShowBookmarkFields(*FActiveBrowser, address);
 }
 
 void Tfm_WDXReader3::act_CloseWebExecute() {
@@ -232,6 +243,11 @@ bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
     return x >= W - w + 1 && x <= W && pos.y() >= 3 && pos.y() <= 17;
 }
 
+void Tfm_WDXReader3::ShowBookmarkFields(TBrowser& browser, const std::string& address) {
+    lbledt_bookmark->setProperty("Hint", FromGbk(BookmarkAnchor(address)));
+    if (browser.HasDocument()) lbledt_bookmark->setText(FromGbk(browser.Title()));
+}
+
 void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string& address) {
     QWidget* tab = TabOf(sender);
     if (!tab) return;
@@ -242,29 +258,27 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
     try {
         // The tab's zoom holds for every page it shows.
         if (const int percent = ZoomOf(sender); percent != 100) WebZoom(sender, percent);
-        lbledt_bookmark->setProperty("Hint", FromGbk(address));
-        if (pgc_Main->currentWidget() == tab) ShowAddressText(FromGbk(address));
+        // The caption and the bookmark fields belong to the tab in front: a tab loading behind it changes
+        // only its own tab text.
+        const bool front = pgc_Main->currentWidget() == tab;
+        if (front) ShowAddressText(FromGbk(address));
         if (sender.HasDocument()) {
             const std::string own = sender.Title();
             const std::string title = own.empty() ? UrlLastSegment(address) : own;
-            pgc_Main->setTabText(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
-            UpdateCaption(title);
-            lbledt_bookmark->setText(FromGbk(own));
+            SetTabCaption(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
+            if (front) UpdateCaption(title);
         }
+        if (front) ShowBookmarkFields(sender, address);
         // The completion arrives after a script round trip, when the browser may already show the next page
         // (the home page written over the book page), and it may come from a tab in the background: every
         // page is judged by its own completed address, so a book address never reaches the address history.
         if (StartsWith(address, Tdm_wdxServer::kBaseURL)) {
-            const std::string base = Tdm_wdxServer::kBaseURL;
-            std::string rest = StartsWith(address, base) ? address.substr(base.size()) : address;
-            const size_t keyAt = rest.find("?key=");
-            std::string key;
-            if (keyAt != std::string::npos) {
-                key = UrlDecode(rest.substr(keyAt + 5));
-                rest.resize(keyAt);
-            }
-            lbledt_bookmark->setProperty("Hint", FromGbk(rest));
+            const size_t keyAt = address.find("?key=");
+            const std::string key =
+                keyAt == std::string::npos ? std::string() : UrlDecode(address.substr(keyAt + 5));
             if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
+        } else if (StartsWith(AnsiLowerCase(address), "wdx:")) {
+            // A page of a book closed since: not a place of the address history.
         } else if (FStartupBlanks > 0 && AnsiLowerCase(address) == "about:blank") {
             // The blank pages the start-up loads are not the user's history: the first run starts empty.
             // Their completion may come after the start-up is over.
@@ -288,19 +302,19 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
         if (!book) return;
         const QString bookPath = QString::fromStdString(book->FileName());
         tab->setProperty("Hint", bookPath);
-        pgc_Main->setTabText(index, Contains(title, Tdm_wdxServer::kBaseURL)
-                                        ? QFileInfo(bookPath).fileName()
-                                        : FromGbk(TruncateText(title, 16, "..")));
+        SetTabCaption(index, Contains(title, Tdm_wdxServer::kBaseURL)
+                                 ? QFileInfo(bookPath).fileName()
+                                 : FromGbk(TruncateText(title, 16, "..")));
         if (active) {
-            if (!Contains(title, "http://")) UpdateCaption(title);
+            if (!Contains(title, "http://") && !Contains(title, "https://")) UpdateCaption(title);
             FMainHint = bookPath;
         }
         return;
     }
-    pgc_Main->setTabText(index, FromGbk(TruncateText(title, 16, "..")));
+    SetTabCaption(index, FromGbk(TruncateText(title, 16, "..")));
     if (!active) return;
     FMainHint = FromGbk(title);
-    if (StartsWith(title, "http://")) ShowAddressText(FromGbk(title));
+    if (IsWebAddress(title)) ShowAddressText(FromGbk(title));
     UpdateCaption(title);
 }
 
@@ -319,10 +333,15 @@ void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
         std::string title = ShortStr(book->VersionInfo.Title);
         const QString name =
             title.empty() ? QFileInfo(QString::fromStdString(book->FileName())).fileName() : FromGbk(title);
-        setWindowTitle(QString("%1 - %2 - WDXReader3").arg(FromGbk(text), name));
+        setWindowTitle(VisibleBidiControls(QString("%1 - %2 - WDXReader3").arg(FromGbk(text), name)));
     } else {
-        setWindowTitle(QString("%1 - WDXReader3").arg(FromGbk(text)));
+        setWindowTitle(VisibleBidiControls(QString("%1 - WDXReader3").arg(FromGbk(text))));
     }
+}
+
+void Tfm_WDXReader3::SetTabCaption(int index, const QString& caption) {
+    // Page titles and file names may hold characters that reorder what follows them.
+    pgc_Main->setTabText(index, VisibleBidiControls(caption));
 }
 
 void Tfm_WDXReader3::ShowAddressText(const QString& text) {
@@ -336,6 +355,14 @@ std::vector<std::string> Tfm_WDXReader3::AddressItems() const {
     return items;
 }
 
+void Tfm_WDXReader3::AppendAddressItem(const std::string& address) {
+    const QString text = FromGbk(address);
+    int icon = WebIconIndex;
+    if (icon == 0) icon = GetFileIconIndex(kIconKindFile, "test.lnk");
+    if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
+    cbb_url->addItem(SystemIcon(icon), text);
+}
+
 void Tfm_WDXReader3::AddAddress(const std::string& address) {
     // A book page's address names a page of whatever book is open: it is no place to go back to later.
     if (StartsWith(AnsiLowerCase(address), Tdm_wdxServer::kBaseURL)) return;
@@ -347,13 +374,7 @@ void Tfm_WDXReader3::AddAddress(const std::string& address) {
     const bool typing = UserTypesInto(cbb_url);
     const QString typed = cbb_url->currentText();
     const int cursor = cbb_url->lineEdit() ? cbb_url->lineEdit()->cursorPosition() : 0;
-    if (items.size() > before) {
-        const QString text = FromGbk(items.back());
-        int icon = WebIconIndex;
-        if (icon == 0) icon = GetFileIconIndex(kIconKindFile, "test.lnk");
-        if (QFileInfo(text).isFile()) icon = GetFileIconIndex(kIconKindFile, text);
-        cbb_url->addItem(SystemIcon(icon), text);
-    }
+    if (items.size() > before) AppendAddressItem(items.back());
     if (!typing) {
         cbb_url->setCurrentIndex(index);
     } else if (cbb_url->currentText() != typed) {

@@ -10,6 +10,7 @@
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
+#include "window/RecentFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -27,11 +28,6 @@ namespace {
 
 constexpr char kAdBodyStyle[] =
     "margin-top:2px;margin-bottom:0px;margin-left:0px;margin-right:5px;font-size:12px;";
-
-bool IsWebAddress(const std::string& address) {
-    const std::string lower = AnsiLowerCase(address);
-    return lower.starts_with("http://") || lower.starts_with("https://");
-}
 
 // Calls `click` on a left click of the watched widget.
 class TClickFilter : public QObject {

@@ -10,11 +10,14 @@
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
 #include "common/UrlCache.h"
+#include "library/Ebook.h"
+#include "library/EbookCache.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/LibraryWindow.h"
 #include "window/ReadingPosition.h"
+#include "window/RecentFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +53,10 @@ void Tfm_WDXReader3::act_openfileExecute(QAction* action) {
         if (OpenDialogHook()) {
             path = OpenDialogHook()();
         } else {
-            path = AskOpenFileName(this, QString(), QString(), "Wdx File(*.wdx);;All File(*.*)");
+            path = AskOpenFileName(
+                this, QString(), QString(),
+                "电子书(*.wdx *.chm *.epub);;Wdx File(*.wdx);;CHM File(*.chm);;EPUB File(*.epub);;"
+                "All File(*.*)");
         }
         if (!path.isEmpty()) OpenWdx(ToGbk(path));
         break;
@@ -95,34 +101,55 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     };
     TWDXManage* open = dm_wdxServer->Book();
     if (!open) {
-        if (StartsWith(path, "http://")) {
+        if (IsWebAddress(path)) {
             navigate();
             return;
         }
     } else {
-        const QString current = QFileInfo(QString::fromStdString(open->FileName())).absoluteFilePath();
-        const QString wanted = QFileInfo(FromGbk(path)).absoluteFilePath();
-        if (current.compare(wanted, Qt::CaseInsensitive) == 0) {
+        // The same file under any name that leads to it (a link, "..", another folder); file names keep
+        // their letter case here, so "Book.wdx" and "book.wdx" are two books.
+        const QFileInfo current(QString::fromStdString(open->FileName()));
+        const QFileInfo wanted(FromGbk(path));
+        if (current.exists() && wanted.exists() &&
+            current.canonicalFilePath() == wanted.canonicalFilePath()) {
             ShowMessageBox("文件已打开", MB_ICONINFORMATION);
             return;
         }
         if (!IsFile(path)) {
-            if (StartsWith(path, "http://")) {
+            if (IsWebAddress(path)) {
                 navigate();
             } else {
                 ShowMessageBox(QString("文件不存在：%1").arg(FromGbk(path)), MB_ICONEXCLAMATION);
             }
             return;
         }
-        if (AnsiLowerCase(FileExt(path)) != ".wdx") {
+        if (AnsiLowerCase(FileExt(path)) != ".wdx" && !IsEbookFileName(FromGbk(path).toStdString())) {
             navigate();
+            return;
+        }
+    }
+    // A CHM or EPUB book opens as the WDX book converted from it into the cache folder (once; again when
+    // the file changed or the converted book is damaged). One that cannot be read leaves the open book.
+    std::string fileName = FromGbk(path).toStdString();
+    const bool ebook = IsEbookFileName(fileName);
+    if (ebook) {
+        SetStatusText(Utf8ToGbk("正在转换电子书..."), 0);
+        std::string error;
+        fileName = ConvertedBook(fileName, DefaultEbookFolder(), error);
+        SetStatusText("", 0);
+        if (fileName.empty()) {
+            ShowMessageBox(QString("无法打开电子书 %1：%2").arg(FromGbk(path), QString::fromStdString(error)),
+                           MB_ICONEXCLAMATION);
             return;
         }
     }
     // The open book stays open until the new one has opened and its contents were read: a cancelled
     // password or a file that is no book leaves the window showing what it showed, all of it working.
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
-    auto book = std::make_unique<TWDXManage>(FromGbk(path).toStdString());
+    // The book is known by its whole path from here on: the history and the library reopen it from any
+    // folder.
+    if (!ebook) fileName = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
+    auto book = std::make_unique<TWDXManage>(fileName);
     TWDXManage* reader = book.get();
     try {
         reader->Open([this](TWDXManage&, std::string& password) {
@@ -134,7 +161,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             }
         });
     } catch (const std::exception& e) {
-        if (AnsiLowerCase(FileExt(path)) == ".wdx") {
+        if (ebook || AnsiLowerCase(FileExt(path)) == ".wdx") {
             if (!dm_wdxServer->Book()) {
                 act_WDXComment->setEnabled(false);
                 act_WDXShared->setEnabled(false);
@@ -172,10 +199,10 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
         act_WDXComment->setEnabled(true);
         SetStatusText(Utf8ToGbk("正在载入目录..."), 0);
         dm_wdxServer->LoadContents(contents, FContents);
-        AddAddress(path);
-        fm_Library->BookOpened(FromGbk(path));
-        pgc_Main->widget(0)->setProperty("Hint", FromGbk(path));
-        tbs_WdxDir->setProperty("Hint", FromGbk(path));
+        AddAddress(ToGbk(fullPath));
+        fm_Library->BookOpened(fullPath);
+        pgc_Main->widget(0)->setProperty("Hint", fullPath);
+        tbs_WdxDir->setProperty("Hint", fullPath);
         ClearBookmarks();
         LoadBookmarks();
         const auto& h = reader->Header;

@@ -1,6 +1,7 @@
 // The generated pages (home page, book properties) and the history files behind the home page.
 #include "window/WDXReader3.h"
 
+#include "common/AnsiCodec.h"
 #include "common/AppPaths.h"
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
@@ -53,8 +54,16 @@ void Tfm_WDXReader3::LoadRecentURLs() {
     std::vector<std::string> items;
     if (!wdx::LoadRecentURLs(AppDir() + "RURLs.dat", items))
         ShowMessageBox("不能创建文件，请确定您应用程序安装目录是否可写？", MB_ICONINFORMATION);
-    for (const std::string& item : items)
-        AddAddress(item);
+    // As AddAddress for each, in one pass: a long history loads at once.
+    std::erase_if(items, [](const std::string& item) {
+        return AnsiLowerCase(item).starts_with(Tdm_wdxServer::kBaseURL);
+    });
+    std::vector<std::string> list = AddressItems();
+    const size_t before = list.size();
+    const int index = AddAddressItems(list, items);
+    for (size_t i = before; i < list.size(); ++i)
+        AppendAddressItem(list[i]);
+    if (index >= 0) cbb_url->setCurrentIndex(index);
 }
 
 void Tfm_WDXReader3::SaveRecentURLs() {

@@ -2,16 +2,17 @@
 
 #include "common/AnsiCodec.h"
 #include "common/AtomicFile.h"
+#include "common/DataFile.h"
 #include "common/DebugLog.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace wdx {
 namespace {
@@ -22,16 +23,12 @@ void Log(std::string_view tag, const QString& file, std::string_view what) {
     DebugLog(tag, std::string(what) + ": " + file.toStdString());
 }
 
-// Whole content of a file. Missing: an empty optional with `missing` set. Unreadable: an empty optional.
+// Whole content of a file. Missing: an empty optional with `missing` set. Unreadable, or not a regular
+// file (a pipe there must not hold up the start): an empty optional.
 std::optional<std::string> ReadWholeFile(const QString& file, bool& missing) {
-    const QFileInfo info(file);
-    missing = !info.exists() && !info.isSymLink();
-    if (missing) return std::nullopt;
-    QFile f(file);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes.toStdString();
+    std::string bytes;
+    if (!ReadDataFile(QFile::encodeName(file).toStdString(), bytes, missing)) return std::nullopt;
+    return bytes;
 }
 
 // A new file beside the old one, renamed over it: a reader killed while saving keeps the old history.
@@ -253,6 +250,11 @@ bool SaveSearchKeys(const QString& file, const std::vector<std::string>& items) 
     return WriteWholeFile(file, JoinLines(items));
 }
 
+bool IsWebAddress(const std::string& address) {
+    const std::string lower = AnsiLowerCase(address);
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
 bool IsLocalPath(const std::string& item) {
     return (item.size() >= 3 && item[1] == ':' && item[2] == '\\') || (!item.empty() && item[0] == '/');
 }
@@ -268,19 +270,47 @@ std::vector<int> ClearAddressItems(std::vector<std::string>& items, bool removeR
     return removed;
 }
 
-int AddAddressItem(std::vector<std::string>& items, const std::string& address) {
-    const bool blank = std::all_of(address.begin(), address.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+namespace {
+
+// The text an address takes in the list, or nothing for an address the list does not take.
+std::optional<std::string> ListText(const std::string& address) {
     const std::string lower = AnsiLowerCase(address);
-    if (blank || lower == "http://" || lower == "http:///") return -1;
+    for (const char* bare : {"http://", "http:///", "https://", "https:///"})
+        if (lower == bare) return std::nullopt;
+    if (std::all_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return std::nullopt;
     std::string text = address;
     if (text.back() == '/') text.pop_back(); // '/' is never a GBK trail byte
-    if (text.empty()) return -1;
-    const std::string key = AnsiLowerCase(text);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+int AddAddressItem(std::vector<std::string>& items, const std::string& address) {
+    std::optional<std::string> text = ListText(address);
+    if (!text) return -1;
+    const std::string key = AnsiLowerCase(*text);
     for (size_t i = 0; i < items.size(); ++i)
         if (AnsiLowerCase(items[i]) == key) return static_cast<int>(i);
-    items.push_back(std::move(text));
+    items.push_back(std::move(*text));
     return static_cast<int>(items.size() - 1);
+}
+
+int AddAddressItems(std::vector<std::string>& items, const std::vector<std::string>& addresses) {
+    std::unordered_map<std::string, int> indexOf; // the first item of each key, as the search finds it
+    for (size_t i = 0; i < items.size(); ++i)
+        indexOf.emplace(AnsiLowerCase(items[i]), static_cast<int>(i));
+    int last = -1;
+    for (const std::string& address : addresses) {
+        std::optional<std::string> text = ListText(address);
+        if (!text) continue;
+        const auto [at, added] = indexOf.emplace(AnsiLowerCase(*text), static_cast<int>(items.size()));
+        if (added) items.push_back(std::move(*text));
+        last = at->second;
+    }
+    return last;
 }
 
 } // namespace wdx

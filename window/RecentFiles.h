@@ -26,22 +26,31 @@ bool LoadRecentURLs(const QString& file, std::vector<std::string>& out);
 // False when the file cannot be read back or written; the file is then left as it was.
 bool SaveRecentURLs(const QString& file, const std::vector<std::string>& items);
 
+// The search box's items marked with this role are kept for the run only, never written to the file.
+inline constexpr int kRunOnlyKeyRole = Qt::UserRole + 1;
+
 // Search history: one key per line (CR LF, LF or CR end a line; empty lines are kept as empty keys).
 // `out` is emptied first. A missing file gives an empty list and true; an unreadable one false.
 bool LoadSearchKeys(const QString& file, std::vector<std::string>& out);
 // Replaces the file by the keys, each followed by CR LF. False when it cannot be written.
 bool SaveSearchKeys(const QString& file, const std::vector<std::string>& items);
 
+// A web address: "http://" or "https://" in any letter case.
+bool IsWebAddress(const std::string& address);
 // A local path: a drive path (":\" as the second and third characters) or an absolute "/" path.
 bool IsLocalPath(const std::string& item);
 // Walks the items from the last to the first and deletes every item that is not a local path
 // (removeRemote) or every local path (!removeRemote). Returns the deleted indices in the order they
 // were deleted (descending), so a combo box can delete the same rows one by one.
 std::vector<int> ClearAddressItems(std::vector<std::string>& items, bool removeRemote);
-// Puts an address into the list: -1 (nothing changes) for a blank text, "http://" or "http:///"
-// (any letter case). One trailing "/" is removed; an item equal to the result without regard to
-// ASCII letter case is only found, otherwise the address is appended. Returns the index of the
-// item (found or appended), which the address box then selects.
+// Puts an address into the list: -1 (nothing changes) for a blank text or a bare scheme ("http://",
+// "http:///", "https://", "https:///", any letter case). One trailing "/" is removed; an item equal to the
+// result without regard to ASCII letter case is only found, otherwise the address is appended. Returns the
+// index of the item (found or appended), which the address box then selects.
 int AddAddressItem(std::vector<std::string>& items, const std::string& address);
+// The addresses put into the list one after the other by the same rules, in time linear in both lists (a
+// long history loads at once). Returns the index of the item the last address taken found or appended;
+// -1 when the list took none.
+int AddAddressItems(std::vector<std::string>& items, const std::vector<std::string>& addresses);
 
 } // namespace wdx

@@ -1,6 +1,7 @@
 #include "window/SearchRules.h"
 
 #include "common/AnsiCodec.h"
+#include "common/TextUtils.h"
 
 namespace wdx {
 
@@ -36,26 +37,6 @@ std::string Folded(std::string_view s) {
     return out;
 }
 
-std::string QueryText(std::string_view key) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < key.size();) {
-        const size_t len = GbkCharLength(key, i);
-        const auto c = static_cast<unsigned char>(key[i]);
-        const bool escape = len == 1 && (c < 0x20 || c == 0x7F || c == '%' || c == '&' || c == '#' ||
-                                         c == '+' || c == ';' || c == '=');
-        if (escape) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out.append(key.substr(i, len));
-        }
-        i += len;
-    }
-    return out;
-}
-
 } // namespace
 
 int FindSearchKey(const std::vector<std::string>& items, std::string_view key) {
@@ -74,11 +55,11 @@ bool AddSearchKey(std::vector<std::string>& items, const std::string& key) {
 std::string WebSearchAddress(TSearchMode mode, std::string_view key) {
     switch (mode) {
     case TSearchMode::Google:
-        return "https://www.google.com/search?hl=zh-CN&q=" + QueryText(key);
+        return "https://www.google.com/search?hl=zh-CN&q=" + QueryValue(key);
     case TSearchMode::Bing:
-        return "https://www.bing.com/search?q=" + QueryText(key);
+        return "https://www.bing.com/search?q=" + QueryValue(key);
     case TSearchMode::Baidu:
-        return "https://www.baidu.com/s?wd=" + QueryText(key);
+        return "https://www.baidu.com/s?wd=" + QueryValue(key);
     default:
         return {};
     }

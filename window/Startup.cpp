@@ -6,7 +6,10 @@
 #include "common/FileTypeRegistration.h"
 #include "common/NavForm.h"
 #include "common/PageControl.h"
+#include "common/Registry.h"
 #include "common/SystemIcons.h"
+#include "library/IndexCache.h"
+#include "library/OpenBookIndex.h"
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
@@ -41,8 +44,19 @@ namespace wdx {
 
 namespace {
 
+constexpr const char* kIndexCacheSetting = "IndexCacheMB";
+
 // At the latest this long after start-up the background work starts even without a page shown.
 constexpr int kBackgroundWorkLatestMs = 3000;
+
+// One step of the start-up: whatever it raises is logged, and the start-up goes on with the next step.
+template <class Step> void StartupStep(std::string_view name, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        DebugLog("Tfm_WDXReader3.FormCreate", std::string(name) + ": " + e.what());
+    }
+}
 
 } // namespace
 
@@ -86,41 +100,44 @@ Tfm_WDXReader3::~Tfm_WDXReader3() {
 void Tfm_WDXReader3::FormCreate() {
     Tfm_BaseForm::FormCreate();
     FStarting = true;
-    // First guarded block: an exception ends the block silently and start-up goes on after it.
-    try {
-        SetProgramSettingsKey("Software\\WDXReader3");
-        FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
-        fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
-        connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
-            OpenWdx(ToGbk(path));
-            activateWindow();
-            raise();
-        });
-        // Asked for before the first page is there, the library starts at once.
-        connect(act_Library, &QAction::triggered, this, [this] {
-            StartBackgroundWork();
-            fm_Library->ShowLibrary();
-        });
-        connect(fm_Library, &Tfm_Library::ListChanged, this, [this] { IndexLibraryLater(); });
-        pgc_Main->setOwnerDraw(true);
-        pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
-            pgc_MainDrawTab(p, index, r, active);
-        });
-        // Slots are 130 wide (the close button's hit test counts on it); tall enough for the caption's font.
-        pgc_Main->setTabSize([this](int, const QSize&) {
-            return QSize(130, std::max(18, pgc_Main->fontMetrics().height() + 6));
-        });
-        try {
-            RegisterFileType(kBookExtension, kBookClassName, kBookTypeDescription, true, 0,
-                             QApplication::applicationFilePath());
-        } catch (const std::exception& e) {
-            // Without the right to register the file type the reader still works; only the desktop
-            // association is missing.
-            DebugLog("Tfm_WDXReader3.FormCreate", std::string("RegisterFileType: ") + e.what());
-        }
+    // The objects the rest of the window counts on are made first, outside any step that reads the user's
+    // files: a step that fails is logged and skipped, and what comes after it finds every object there.
+    SetProgramSettingsKey("Software\\WDXReader3");
+    dm_wdxServer = std::make_unique<Tdm_wdxServer>();
+    FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
+    fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
+    SearchKeyFile = AppDir() + "SearchKey.dat";
+    connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
+        OpenWdx(ToGbk(path));
+        activateWindow();
+        raise();
+    });
+    // Asked for before the first page is there, the library starts at once.
+    connect(act_Library, &QAction::triggered, this, [this] {
+        StartBackgroundWork();
+        fm_Library->ShowLibrary();
+    });
+    connect(fm_Library, &Tfm_Library::ListChanged, this, [this] { IndexLibraryLater(); });
+    pgc_Main->setOwnerDraw(true);
+    pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
+        pgc_MainDrawTab(p, index, r, active);
+    });
+    // Slots are 130 wide (the close button's hit test counts on it); tall enough for the caption's font.
+    pgc_Main->setTabSize(
+        [this](int, const QSize&) { return QSize(130, std::max(18, pgc_Main->fontMetrics().height() + 6)); });
+    StartupStep("contents server", [this] { SetUpContentServer(); });
+    // Without the right to register the file type the reader still works; only the desktop association
+    // is missing.
+    StartupStep("RegisterFileType", [] {
+        RegisterFileType(kBookExtension, kBookClassName, kBookTypeDescription, true, 0,
+                         QApplication::applicationFilePath());
+    });
+    StartupStep("colours", [this] {
         mniN_ColorDefault->setProperty("Tag", clBtnFace);
         act_NavTree->trigger();
         ApplyColorScheme(ReadSettingInteger("FackColor-WDXReader3", Color()));
+    });
+    StartupStep("window", [this] {
         setAcceptDrops(true);
         FContainers.clear();
         setWindowTitle("WDXReader3");
@@ -128,8 +145,9 @@ void Tfm_WDXReader3::FormCreate() {
         QApplication::setApplicationName("WDXReader3");
         AttachSystemImageList(cbb_url, kIconSizeSmall);
         WebIconIndex = GetFileIconIndex(kIconKindFile, "test.htm");
+    });
+    StartupStep("search keys", [this] {
         cbb_Key->clear();
-        SearchKeyFile = AppDir() + "SearchKey.dat";
         std::vector<std::string> keys;
         LoadSearchKeys(SearchKeyFile, keys);
         for (const std::string& key : keys)
@@ -137,36 +155,10 @@ void Tfm_WDXReader3::FormCreate() {
         // The history fills the list only: the box starts empty.
         cbb_Key->setCurrentIndex(-1);
         cbb_Key->setEditText(QString());
-        dm_wdxServer = std::make_unique<Tdm_wdxServer>();
-        // Served items reach the tree through the event loop: the server may be serving inside a
-        // browser call that must not see the tree change under it. A page of a book that has been
-        // replaced meanwhile reports an item that is gone: the call carries the book it came from.
-        dm_wdxServer->OnNodeServed = [this](TContentItem* item) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, item, generation = FContentsGeneration] {
-                    if (generation == FContentsGeneration) SelectContentsNode(item);
-                },
-                Qt::QueuedConnection);
-        };
-        // The server asks every 10th contents line; the window answers at most every 50 ms, so a large
-        // book does not pay for the event loop line by line.
-        dm_wdxServer->OnProcessMessages = [clock = QElapsedTimer()]() mutable {
-            if (clock.isValid() && clock.elapsed() < 50) return;
-            QCoreApplication::processEvents();
-            clock.start();
-        };
-        // The comment server: a setting, else the environment, else the server's placeholder.
-        const QString commentHost =
-            ReadSettingString("CommentHost", QString::fromLocal8Bit(qgetenv("WDXREADER3_COMMENT_HOST")));
-        dm_wdxServer->CommentHost = commentHost.toStdString();
-        LoadRecentURLs();
-    } catch (const std::exception& e) {
-        DebugLog("Tfm_WDXReader3.FormCreate", e.what());
-    }
+    });
+    StartupStep("address history", [this] { LoadRecentURLs(); });
     FActiveBrowser = wb_home;
-    // Second guarded block.
-    try {
+    StartupStep("first page", [this] {
         // The home page below loads the blank page it is written into and waits for it: a blank page loaded
         // here as well would only be loaded twice on the way to the first page.
         AttachBrowserContainer(wb_home, false);
@@ -185,12 +177,35 @@ void Tfm_WDXReader3::FormCreate() {
         FillRecommendations(nullptr);
         OpenCommandLineFile();
         if (!wb_home->Busy() && !wb_home->HasDocument()) ShowHomePage();
-    } catch (const std::exception& e) {
-        DebugLog("Tfm_WDXReader3.FormCreate", e.what());
-    }
+    });
     // The first page's completion starts the background work; this is for a page that never completes.
     QTimer::singleShot(kBackgroundWorkLatestMs, this, [this] { StartBackgroundWork(); });
     FStarting = false;
+}
+
+void Tfm_WDXReader3::SetUpContentServer() {
+    // Served items reach the tree through the event loop: the server may be serving inside a browser call
+    // that must not see the tree change under it. A page of a book that has been replaced meanwhile reports
+    // an item that is gone: the call carries the book it came from.
+    dm_wdxServer->OnNodeServed = [this](TContentItem* item) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, item, generation = FContentsGeneration] {
+                if (generation == FContentsGeneration) SelectContentsNode(item);
+            },
+            Qt::QueuedConnection);
+    };
+    // The server asks every 10th contents line; the window answers at most every 50 ms, so a large book does
+    // not pay for the event loop line by line.
+    dm_wdxServer->OnProcessMessages = [clock = QElapsedTimer()]() mutable {
+        if (clock.isValid() && clock.elapsed() < 50) return;
+        QCoreApplication::processEvents();
+        clock.start();
+    };
+    // The comment server: a setting, else the environment, else the server's placeholder.
+    const QString commentHost =
+        ReadSettingString("CommentHost", QString::fromLocal8Bit(qgetenv("WDXREADER3_COMMENT_HOST")));
+    dm_wdxServer->CommentHost = commentHost.toStdString();
 }
 
 void Tfm_WDXReader3::StartBackgroundWork() {
@@ -203,6 +218,15 @@ void Tfm_WDXReader3::StartBackgroundWork() {
         fm_Library->Start(history);
     }
     StartOnlineWorker();
+    // The size the index folder keeps to: written with its default when missing, so that the user finds it
+    // in the settings file.
+    int cacheMB = ReadSettingInteger(kIndexCacheSetting, -1);
+    if (cacheMB < 0) {
+        cacheMB = static_cast<int>(kDefaultIndexCacheMB);
+        if (!RegValueNames(ProgramSettingsKey()).contains(kIndexCacheSetting))
+            WriteRegInteger(ProgramSettingsKey(), kIndexCacheSetting, cacheMB);
+    }
+    FBookIndex->SetCacheLimit(int64_t{cacheMB} << 20);
     // A book opened before now was not followed yet (OpenWdx follows once this has run).
     if (dm_wdxServer && dm_wdxServer->Book()) FBookIndex->Follow(*dm_wdxServer->Book());
 }
@@ -257,7 +281,7 @@ void Tfm_WDXReader3::FormDestroy() {
             FreeBrowserContainer(FContainers.back().get());
         std::vector<std::string> keys;
         for (int i = 0; i < cbb_Key->count(); ++i)
-            keys.push_back(ToGbk(cbb_Key->itemText(i)));
+            if (!cbb_Key->itemData(i, kRunOnlyKeyRole).toBool()) keys.push_back(ToGbk(cbb_Key->itemText(i)));
         if (!SearchKeyFile.isEmpty() && !SaveSearchKeys(SearchKeyFile, keys))
             DebugLog("Tfm_WDXReader3.FormDestroy", "cannot save " + ToGbk(SearchKeyFile));
     } catch (const std::exception& e) {
@@ -379,7 +403,18 @@ void Tfm_WDXReader3::ConnectEvents() {
 
     cbb_url->installEventFilter(this);
     cbb_url->lineEdit()->installEventFilter(this);
-    connect(cbb_url, &QComboBox::activated, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
+    // One Enter on the completion list activates the box twice: the list's choice, then the key it hands on
+    // to the line edit. The activations of one turn of the event loop go to the address once.
+    connect(cbb_url, &QComboBox::activated, this, [this] {
+        if (std::exchange(FAddressActivated, true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FAddressActivated = false;
+                GoToAddress(ToGbk(cbb_url->currentText()));
+            },
+            Qt::QueuedConnection);
+    });
     connect(btn4, &QPushButton::clicked, this, [this] { GoToAddress(ToGbk(cbb_url->currentText())); });
 
     SetUpContentsViews();

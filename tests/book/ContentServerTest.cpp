@@ -182,6 +182,43 @@ TEST(OnContent, NotFoundUnreadableAndPrefixRules) {
     EXPECT_EQ(out.Size(), 0);
 }
 
+TEST(OnContent, AsciiLettersAreFoundInAnyCaseBesideChineseInEveryForm) {
+    // Names whose Chinese character ends in a byte that is an ASCII capital in UTF-8 (图 is E5 9B BE, 癆
+    // E7 99 86: read as GBK, "BE A" and "86 B" look like double-byte characters) or in GBK (癆 is B0 41).
+    const std::string toc =
+        "<ul>\n"
+        "<li><param name=\"name\" value=\"Pic\" id=\"2\">\n<param name=\"local\" value=\"" +
+        Utf8ToGbk("图A.gif") +
+        "\">\n"
+        "<li><param name=\"name\" value=\"Page\" id=\"3\">\n<param name=\"local\" value=\"" +
+        Utf8ToGbk("目录\\癆B.htm") + "\">\n</ul>\nend";
+    Served s(toc, {"GIF", "<p>page</p>"});
+    struct Case {
+        const char* what;
+        std::string address;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"UTF-8, capital after Chinese", "wdx://reader/%E5%9B%BEA.gif", "GIF"},
+        {"UTF-8, small letter", "wdx://reader/%E5%9B%BEa.gif", "GIF"},
+        {"UTF-8, all capitals", "wdx://reader/%E5%9B%BEA.GIF", "GIF"},
+        {"UTF-8 bytes unencoded", "wdx://reader/" + std::string("图A.gif"), "GIF"},
+        {"UTF-8 in a folder", "wdx://reader/%E7%9B%AE%E5%BD%95/%E7%99%86B.htm", "<HTML><p>page</p>"},
+        {"UTF-8 below a folder of its own", "wdx://reader/x/%E7%9B%AE%E5%BD%95/%E7%99%86B.HTM",
+         "<p>page</p>"},
+        {"GBK, its trail byte a capital", "wdx://reader/%C4%BF%C2%BC/%B0AB.htm", "<HTML><p>page</p>"},
+        {"GBK, capital after Chinese", "wdx://reader/%CD%BCA.gif", "GIF"},
+        {"GBK trail byte made small is another character", "wdx://reader/%C4%BF%C2%BC/%B0ab.htm",
+         "<HTML><HEAD></HEAD><BODY><!--NODOC--></BODY><HTML>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(s.Get(c.address), c.body) << c.what;
+    // The window's own lookups take the decoded address as it is.
+    EXPECT_NE(s.server.FindItem("\xE5\x9B\xBE"
+                                "A.gif"),
+              nullptr);
+}
+
 TEST(OnContent, WrongKeyGivesOnlyThePrefix) {
     TempDir dir;
     TBookFields f;
@@ -210,6 +247,42 @@ TEST(CommentURL, FieldsAndSignedChecksum) {
     s.server.CommentHost = "c.test";
     EXPECT_EQ(s.server.CommentURL(), "http://c.test/q?cl=WDXReader3&vs=20100208&uid=0&wdxid=-2&dvs=20090626"
                                      "&wdxname=b&author=&maker=&comment=");
+}
+
+TEST(CommentURL, ValuesAreGbkAndEncodedWhereTheyWouldEndTheirField) {
+    struct Case {
+        const char* what;
+        std::string file; // UTF-8, as the file system names it
+        TBookFields fields;
+        std::string query; // what follows "&dvs=20090626"
+    };
+    TBookFields untitled;
+    TBookFields marks;
+    marks.Title = Utf8ToGbk("书A&B#C?D%E");
+    marks.Author = "x=y;z+1";
+    marks.Maker = "a\r\nb";
+    marks.Remark = Utf8ToGbk("备注");
+    const Case cases[] = {
+        {"no title, a Chinese file name", "书名.wdx", untitled,
+         "&wdxname=" + Utf8ToGbk("书名") + "&author=&maker=&comment="},
+        {"marks in every value", "m.wdx", marks,
+         "&wdxname=" + Utf8ToGbk("书") +
+             "A%26B%23C%3FD%25E&author=x%3Dy%3Bz%2B1&maker=a%0D%0Ab&comment=" + Utf8ToGbk("备注")},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TBookWriter w(c.fields);
+        w.SetContentsText("x\ny");
+        auto book = std::make_unique<TWDXManage>(dir.Write(c.file, w.Build()));
+        book->Open([](TWDXManage&, std::string&) {});
+        book->Header.Checksum = 7;
+        Tdm_wdxServer server;
+        server.SetBook(std::move(book));
+        server.CommentHost = "c.test";
+        EXPECT_EQ(server.CommentURL(),
+                  "http://c.test/q?cl=WDXReader3&vs=20100208&uid=0&wdxid=7&dvs=20090626" + c.query)
+            << c.what;
+    }
 }
 
 TEST(FullSearchRecord, CaseAndTrailBytes) {

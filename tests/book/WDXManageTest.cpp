@@ -101,6 +101,19 @@ TEST(WDXManageOpen, HeaderWithoutPasswordReadsFieldsAndChecksumOnly) {
     EXPECT_THROW(damaged.OpenHeader(), EWDXError);
 }
 
+TEST(WDXManageOpen, AFolderNamedLikeABookIsSaidToBeAFolder) {
+    TempDir dir;
+    const std::string folder = dir.File("x.wdx");
+    std::filesystem::create_directories(folder);
+    TWDXManage book(folder);
+    try {
+        book.Open();
+        ADD_FAILURE() << "a folder opened";
+    } catch (const EWDXError& e) {
+        EXPECT_EQ(std::string(e.what()), "打开文件失败: " + folder + " 是一个文件夹，不是 WDX 文件");
+    }
+}
+
 TEST(WDXManageOpen, EmptyBookOf538BytesAndItsChecksum) {
     TempDir dir;
     const std::string bytes = RawHeader(kWdxMagic, kWdxVersion, 0);

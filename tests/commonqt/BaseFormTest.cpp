@@ -1,5 +1,6 @@
 #include "common/BaseForm.h"
 #include "common/AppPaths.h"
+#include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/Registry.h"
 #include "support/Contrast.h"
@@ -288,7 +289,13 @@ TEST(BaseFormSettings, RoundTripThroughTheStoreUnderTheProgramKey) {
         ReadRegInteger(QStringLiteral("Software\\WDXReader3"), QStringLiteral("FackColor-WDXReader3"), 0),
         0x80FF80);
     EXPECT_EQ(form.ReadSettingInteger(QStringLiteral("NoSuchValue"), 17), 17);
-    EXPECT_THROW(form.ReadSettingInteger(QStringLiteral("BaseFormText"), 0), std::runtime_error);
+    // A text where a number is asked for gives the fallback, and the log names the value.
+    std::vector<std::string> logged;
+    SetDebugLogSink([&](std::string_view, std::string_view line) { logged.emplace_back(line); });
+    EXPECT_EQ(form.ReadSettingInteger(QStringLiteral("BaseFormText"), 5), 5);
+    SetDebugLogSink(nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("BaseFormText"), std::string::npos) << logged[0];
 
     // Another key sees none of it.
     SetProgramSettingsKey(QStringLiteral("Software\\WDXReader3\\Elsewhere"));

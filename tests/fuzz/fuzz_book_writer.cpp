@@ -1,7 +1,8 @@
 // Structure-aware: turns the input into fields, records and a contents description, has the project's
-// writer make a valid book of them (checksums right, so the reader gets past them), may then make a record
-// lie about its size behind a still valid checksum, and reads the book as the reader does: open, parse the
-// contents, serve every address, search every record.
+// writer make a valid book of them (checksums right, so the reader gets past them) and reads back what it
+// wrote (the fields, every record, the contents text); may then make a record lie about its size behind a
+// still valid checksum, and reads the book as the reader does: open, parse the contents, serve every
+// address, search every record.
 #include "FuzzScratch.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
@@ -13,7 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +92,33 @@ void SetAnnouncedSize(std::string& book, int32_t number, int32_t size, std::stri
     std::memcpy(book.data() + at, &e, sizeof e);
 }
 
+// The book as written opens with its password, and gives back its fields, every record and the contents
+// text as they were given.
+void ReadBack(const std::string& bytes, const TBookFields& fields,
+              const std::vector<std::pair<int32_t, std::string>>& records,
+              const std::optional<std::string>& contentsText) {
+    if (!fuzz::WriteScratch(bytes.data(), bytes.size())) return;
+    TWDXManage book(fuzz::ScratchPath());
+    try {
+        book.Open([&](TWDXManage&, std::string& p) { p = fields.Password; });
+    } catch (const EWDXError&) {
+        __builtin_trap();
+    }
+    // A field is cut on a character boundary: what is stored begins the text given.
+    for (const auto& [stored, given] : {std::pair{ShortStr(book.VersionInfo.Title), fields.Title},
+                                        {ShortStr(book.VersionInfo.Author), fields.Author},
+                                        {ShortStr(book.VersionInfo.Remark), fields.Remark}})
+        if (given.compare(0, stored.size(), stored) != 0) __builtin_trap();
+    for (const auto& [number, record] : records) {
+        std::string back;
+        if (!book.ReadDataByString(number, back) || back != record) __builtin_trap();
+    }
+    if (contentsText) {
+        std::string back;
+        if (!book.ReadDataByString(1, back) || back != *contentsText) __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,12 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int32_t recordCount = in.ConsumeIntegralInRange<int32_t>(0, 12);
     int32_t last = 1;
+    std::vector<std::pair<int32_t, std::string>> records;
     for (int32_t i = 0; i < recordCount; ++i) {
-        const int32_t n = writer.AddRecord(in.ConsumeRandomLengthString(4096));
-        if (n > 0) last = n;
+        std::string record = in.ConsumeRandomLengthString(4096);
+        const int32_t n = writer.AddRecord(record);
+        if (n > 0) {
+            last = n;
+            records.emplace_back(n, std::move(record));
+        }
     }
+    std::optional<std::string> contentsText;
     if (in.ConsumeBool()) {
-        writer.SetContentsText(ContentsFromTokens(in));
+        contentsText = ContentsFromTokens(in);
+        writer.SetContentsText(*contentsText);
     } else {
         AddEntries(in, writer.Contents(), last, 0);
         const int r = in.ConsumeIntegralInRange(0, 6);
@@ -122,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         return 0;
     }
+    ReadBack(bytes, fields, records, contentsText);
     const std::string key = fields.Password.empty() ? std::string(kDefaultKey) : fields.Password;
     const int lies = in.ConsumeIntegralInRange(0, 2);
     for (int i = 0; i < lies; ++i)

@@ -253,7 +253,7 @@ TEST(IndexFaults, ListsThatWouldMisleadTheSearchAreDropped) {
         bool checksummed; // the checksum stored is that of the new lists
         const char* logged;
     } cases[] = {
-        {"a record past the end", {99999}, true, "a record the book does not have"},
+        {"a record past the end, every checksum made anew", {99999}, true, "a record the book does not have"},
         {"a list changed behind its checksum", {3}, false, "damaged"},
     };
     for (const Case& c : cases) {
@@ -286,6 +286,15 @@ TEST(IndexFaults, ListsThatWouldMisleadTheSearchAreDropped) {
             sqlite3_reset(put);
         }
         sqlite3_finalize(put);
+        if (c.checksummed) {
+            // The proof of the whole made anew as well: only the reading of the list can tell.
+            TIndexRows rows;
+            std::string error;
+            ASSERT_TRUE(ReadIndexRows(db, rows, error)) << error;
+            const std::string update = "UPDATE book SET rows = " + std::to_string(rows.Count) +
+                                       ", rowsum = " + std::to_string(rows.Checksum);
+            ASSERT_EQ(sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
         sqlite3_close(db);
         LogLines log;
         auto index = TBookIndex::Open(folder, x.book.Reader());
@@ -293,5 +302,48 @@ TEST(IndexFaults, ListsThatWouldMisleadTheSearchAreDropped) {
         ExpectExact(x.book, index.get());
         EXPECT_TRUE(log.Has(c.logged));
         EXPECT_FALSE(fs::exists(file)); // built again at the next search
+    }
+}
+
+// Rows of lists that are gone, or stand in another row's place, are noticed when the index is opened: it
+// is not used, the search reads every record meanwhile, and the index is built again.
+TEST(IndexFaults, AnIndexWithoutAllItsRowsIsNotUsed) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* logged;
+    } cases[] = {
+        {"every seventh row deleted", "DELETE FROM postings WHERE id % 7 = 0",
+         "rows of lists where it was made"},
+        {"one row's list and checksum over others",
+         "UPDATE postings SET lists = (SELECT lists FROM postings ORDER BY id LIMIT 1),"
+         " checksum = (SELECT checksum FROM postings ORDER BY id LIMIT 1) WHERE id % 5 = 0",
+         "do not match the checksum"},
+        {"a row added", "INSERT INTO postings(id, checksum, lists) VALUES(1099511627775, 0, x'00')",
+         "rows of lists where it was made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Indexed x;
+        ASSERT_NE(x.index, nullptr);
+        x.index.reset();
+        const std::string folder = x.cache.Path().string();
+        const std::string file = IndexFileFor(folder, x.book.Reader().FileName());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_GT(sqlite3_changes(db), 0);
+        sqlite3_close(db);
+        LogLines log;
+        EXPECT_EQ(TBookIndex::Open(folder, x.book.Reader()), nullptr);
+        EXPECT_TRUE(log.Has(c.logged));
+        EXPECT_FALSE(fs::exists(file));
+        ExpectExact(x.book, nullptr);
+        // Built again, the index is whole and finds what reading every record finds.
+        std::atomic<bool> stop{false};
+        ASSERT_EQ(BuildBookIndex(folder, x.book.Reader(), stop), TIndexBuild::Built);
+        auto index = TBookIndex::Open(folder, x.book.Reader());
+        ASSERT_NE(index, nullptr);
+        ExpectExact(x.book, index.get());
     }
 }

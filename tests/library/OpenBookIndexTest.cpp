@@ -1,9 +1,12 @@
 // The window's background index of the open book: found or built off the caller's thread, given up for a
 // book with a password, dropped when the book changes, stopped at once.
 #include "library/OpenBookIndex.h"
+#include "library/BookIndexBuilder.h"
+#include "library/IndexCache.h"
 #include "library/IndexedBook.h"
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace wdx;
@@ -85,17 +88,17 @@ TEST(OpenBookIndex, AnotherBookOrTheEndStopsTheBuildInProgress) {
     std::vector<Page> pages(20000);
     for (size_t i = 0; i < pages.size(); ++i)
         pages[i].Body = "<html><body>page " + std::to_string(i * 7919) + " HayStack</body></html>";
-    Book big(pages), small({{"<html><body>small book</body></html>"}});
+    Book big(pages), other(IndexPages());
     {
         TOpenBookIndex open(cache.Path().string());
         open.Follow(big.Reader());
         ASSERT_TRUE(WaitFor([&] { return FileCount(cache.Path()) > 0; })); // its build has begun
-        open.Follow(small.Reader());
+        open.Follow(other.Reader());
         ASSERT_TRUE(WaitFor([&] { return open.Idle(); }));
         EXPECT_TRUE(open.Ready());
-        // Only the small book's index: the big one's part file went with its stopped build.
+        // Only the other book's index: the big one's part file went with its stopped build.
         EXPECT_EQ(FileCount(cache.Path()), 1u);
-        EXPECT_TRUE(fs::exists(IndexFileFor(cache.Path().string(), small.Reader().FileName())));
+        EXPECT_TRUE(fs::exists(IndexFileFor(cache.Path().string(), other.Reader().FileName())));
         open.Follow(big.Reader());
         ASSERT_TRUE(WaitFor([&] { return FileCount(cache.Path()) > 1; }));
     } // destroyed during the build: it stops and leaves no part file
@@ -134,4 +137,61 @@ TEST(OpenBookIndex, TheLibrarysBooksAreIndexedWhenTheWindowIsLeftAlone) {
         const std::string key = Utf8ToGbk("稀有词");
         EXPECT_EQ(SearchToEnd(*book, key, index.get()).Lines, SearchToEnd(*book, key, nullptr).Lines);
     }
+}
+
+// A book read whole as fast as its index is consulted gets none; once the library's list is done, the
+// indexes of books outside the library go (and a small book's old one), other files stay.
+TEST(OpenBookIndex, SmallBooksGoWithoutAnIndexAndIndexesOfBooksGoneFromTheLibraryGo) {
+    TempDir cache, shelf;
+    const std::string folder = cache.Path().string();
+    Book small({{"<html><body>small book HayStack</body></html>"}}, "", shelf.File("small.wdx"));
+    Book kept(IndexPages(), "", shelf.File("kept.wdx")), left(IndexPages(), "", shelf.File("left.wdx"));
+    ASSERT_FALSE(NeedsIndex(small.Reader()));
+    ASSERT_TRUE(NeedsIndex(kept.Reader()));
+    {
+        TOpenBookIndex open(folder);
+        open.Follow(small.Reader());
+        ASSERT_TRUE(WaitFor([&] { return open.Idle(); }));
+        EXPECT_FALSE(open.Ready());
+        EXPECT_EQ(FileCount(cache.Path()), 0u);
+    }
+    std::atomic<bool> stop{false};
+    for (Book* book : {&small, &left})
+        ASSERT_EQ(BuildBookIndex(folder, book->Reader(), stop), TIndexBuild::Built);
+    const std::string notes = cache.File("notes.txt");
+    std::ofstream(notes) << "not an index";
+    TOpenBookIndex idle(folder, std::chrono::milliseconds(0));
+    const std::string missing = shelf.File("on-a-drive-not-mounted.wdx");
+    idle.IndexLater({small.Reader().FileName(), kept.Reader().FileName()},
+                    std::vector<std::string>{small.Reader().FileName(), kept.Reader().FileName(), missing});
+    ASSERT_TRUE(WaitFor([&] { return idle.LibraryDone(); }));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(IndexFileFor(folder, left.Reader().FileName())); }));
+    EXPECT_TRUE(fs::exists(IndexFileFor(folder, kept.Reader().FileName())));
+    EXPECT_FALSE(fs::exists(IndexFileFor(folder, small.Reader().FileName())));
+    EXPECT_TRUE(fs::exists(notes));
+    EXPECT_EQ(FileCount(cache.Path()), 2u);
+}
+
+TEST(IndexCache, TheFolderKeepsToItsSizeTheIndexesUsedLongestAgoGoFirst) {
+    TempDir cache;
+    const std::string folder = cache.Path().string();
+    // Four indexes of 1000 bytes, used in this order; the oldest is the followed book's.
+    const std::vector<std::string> books = {"/b/followed.wdx", "/b/a.wdx", "/b/b.wdx", "/b/c.wdx"};
+    const auto now = fs::file_time_type::clock::now();
+    for (size_t i = 0; i < books.size(); ++i) {
+        const std::string file = IndexFileFor(folder, books[i]);
+        std::ofstream(file, std::ios::binary) << std::string(1000, 'x');
+        fs::last_write_time(file, now - std::chrono::hours(10 - static_cast<int>(i)));
+    }
+    const std::string part = IndexFileFor(folder, books[1]) + ".part-1-0";
+    std::ofstream(part) << std::string(5000, 'p'); // a build's, not the cache's
+    LimitIndexCache(folder, 4000, books[0]);
+    EXPECT_EQ(FileCount(cache.Path()), 5u); // within its size: nothing goes
+    TouchIndex(folder, books[1]);           // "a" used now: "b" is now the one used longest ago
+    LimitIndexCache(folder, 2500, books[0]);
+    std::vector<bool> there;
+    for (const std::string& book : books)
+        there.push_back(fs::exists(IndexFileFor(folder, book)));
+    EXPECT_EQ(there, (std::vector<bool>{true, true, false, false}));
+    EXPECT_TRUE(fs::exists(part));
 }

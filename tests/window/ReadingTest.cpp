@@ -122,7 +122,7 @@ protected:
     // The book's path as the window takes it (GBK) from a UTF-8 file-system path.
     static std::string G(const std::string& utf8Path) { return Utf8ToGbk(utf8Path); }
 
-    QString Location(TWebBrowser* browser = nullptr) { return Page(browser)->url().toString(); }
+    QString Location(TWebBrowser* browser = nullptr) { return TWebBrowser::ReaderAddress(Page(browser)->url()); }
     // Waits until the browser shows `address` and its text holds `part`.
     bool WaitPage(const QString& address, const QString& part, TWebBrowser* browser = nullptr) {
         return WaitUntil([&] { return Location(browser) == address && Text(browser).contains(part); });
@@ -349,7 +349,8 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
         unsigned icon;
     } cases[] = {
         {book, "文件已打开", MB_ICONINFORMATION},
-        {dir.File("BOOK.WDX"), "文件已打开", MB_ICONINFORMATION}, // file names compare without letter case
+        // File names keep their letter case here: another name is another file, and it is not there.
+        {dir.File("BOOK.WDX"), QString::fromStdString("文件不存在：" + dir.File("BOOK.WDX")), MB_ICONEXCLAMATION},
         {dir.File("missing.wdx"), QString::fromStdString("文件不存在：" + dir.File("missing.wdx")),
          MB_ICONEXCLAMATION},
         {dir.File("中文/缺少.htm"), QString::fromStdString("文件不存在：" + dir.File("中文/缺少.htm")),
@@ -498,6 +499,31 @@ TEST_F(Reading, HomePageListsTheHistoryAndItsLinksWork) {
     EXPECT_TRUE(Text().contains("浏览器历史记录："));
 }
 
+TEST_F(Reading, WebHistoryLinksGoToTheWebWithEitherSchemeOrNone) {
+    // A secure address and one typed without a scheme but with a folder part are web addresses, with or
+    // without a book open: no book is opened for them and nothing is said.
+    HttpTestServer server("<html><head><title>news</title></head><body>新闻页面</body></html>", "");
+    Tfm_WDXReader3& w = Start();
+    const std::string book = PackBook(dir.File("shelf/a.wdx"));
+    const QString typed = server.Url("/news").mid(QString("http://").size()); // "127.0.0.1:PORT/news"
+    const QString secure = "https://127.0.0.1:1/secure";                      // nothing answers there
+    w.AddAddress(ToGbk(typed));
+    w.AddAddress(ToGbk(secure));
+    for (const bool bookOpen : {false, true}) {
+        SCOPED_TRACE(bookOpen ? "a book open" : "no book open");
+        if (bookOpen) OpenAndWait(book);
+        const size_t said = messages.Requests().size();
+        ShowHome();
+        ClickInPage(QString("a[href=\"open://|%1|\"]").arg(typed));
+        ASSERT_TRUE(WaitPage(server.Url("/news"), "新闻页面")) << Location().toStdString();
+        ShowHome();
+        ClickInPage(QString("a[href=\"open://|%1|\"]").arg(secure));
+        EXPECT_TRUE(WaitUntil([&] { return Location() == secure; })) << Location().toStdString();
+        EXPECT_EQ(messages.Requests().size(), said) << messages.LastText().toStdString();
+        EXPECT_EQ(w.Server().Book() != nullptr, bookOpen);
+    }
+}
+
 TEST_F(Reading, ClearingTheWebHalfKeepsTheBooksOnFile) {
     HttpTestServer server("<html><body>网络页面</body></html>", "");
     Tfm_WDXReader3& w = Start();
@@ -637,7 +663,7 @@ TEST_F(Reading, ArchiveLinksAreSavedInsteadOfShown) {
         bool asked;
     } cases[] = {
         {"wdx://reader/doc/a.zip", true, true},
-        {"wdx://reader/DOC/a.zip", false, false}, // looked up as written: the book's paths are lower case
+        {"wdx://reader/DOC/a.zip", true, true},   // looked up without the letter case of its folder
         {"wdx://reader/doc/A.ZIP", false, false}, // the extension is compared as written
         {"wdx://reader/doc/a.Zip", false, false},
         {"wdx://reader/doc/other.zip", false, false}, // not in the book

@@ -293,6 +293,8 @@ TEST(AddressItemsTest, AddFollowsTheAddressRules) {
         {"http://", -1, 2},
         {"HTTP://", -1, 2},
         {"Http:///", -1, 2},
+        {"https://", -1, 2},
+        {"HTTPS:///", -1, 2},
         {"/", -1, 2},
         {"HTTP://A.TEST/", 0, 2},  // trailing "/" removed, then found without case
         {G("/书/小说.WDX"), 1, 2}, // found: GBK bytes compared as they are, ASCII without case
@@ -309,6 +311,36 @@ TEST(AddressItemsTest, AddFollowsTheAddressRules) {
     }
     EXPECT_EQ(items, (Items{"http://a.test", G("/书/小说.wdx"), "http://b.test/", "http://b.test",
                             "about:blank", " http://c.test"}));
+}
+
+TEST(AddressItemsTest, ManyAtOnceFollowTheSameRulesAsOneByOne) {
+    const Items start = {"http://a.test", G("/书/小说.wdx")};
+    const Items addresses = {"HTTP://A.TEST/",
+                             "https://",
+                             "",
+                             "http://b.test//",
+                             "http://b.test/",
+                             "http://B.TEST",
+                             G("/书/小说.WDX"),
+                             "  ",
+                             "about:blank",
+                             "ABOUT:BLANK",
+                             "http://c.test/",
+                             "/"};
+    Items oneByOne = start;
+    int lastIndex = -1;
+    for (const std::string& a : addresses) {
+        const int index = AddAddressItem(oneByOne, a);
+        if (index >= 0) lastIndex = index;
+    }
+    Items atOnce = start;
+    EXPECT_EQ(AddAddressItems(atOnce, addresses), lastIndex);
+    EXPECT_EQ(atOnce, oneByOne);
+    EXPECT_EQ(atOnce, (Items{"http://a.test", G("/书/小说.wdx"), "http://b.test/", "http://b.test",
+                             "about:blank", "http://c.test"}));
+    Items none = start;
+    EXPECT_EQ(AddAddressItems(none, {"", "http://"}), -1);
+    EXPECT_EQ(none, start);
 }
 
 } // namespace
