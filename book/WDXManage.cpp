@@ -68,12 +68,15 @@ bool TWDXManage::Open(const TGetPasswordEvent& onGetPassword) {
     ReadVersionAndHeader();
     if (Header.PasswordCRC != kNoPasswordCRC) {
         if (onGetPassword) onGetPassword(*this, Password_);
-        // Keys are used modulo 256 bytes, so longer input can never be the book's password.
-        if (Password_.size() >= 256 || StrCRC32(Password_) != Header.PasswordCRC)
-            throw EWDXError("密码错误, 请输入正确的密码");
+        if (!PasswordMatches(Password_)) throw EWDXError("密码错误, 请输入正确的密码");
     }
     ReadChecksum();
     return true;
+}
+
+bool TWDXManage::PasswordMatches(const std::string& password) const {
+    // Keys are used modulo 256 bytes, so longer input can never be the book's password.
+    return password.size() < 256 && StrCRC32(password) == Header.PasswordCRC;
 }
 
 void TWDXManage::OpenHeader() {

@@ -129,6 +129,8 @@ public:
 
     const std::string& FileName() const { return FileName_; }
     const std::string& Password() const { return Password_; }
+    // Whether `password` opens this book (its header read).
+    bool PasswordMatches(const std::string& password) const;
     void SetPassword(std::string password) { Password_ = std::move(password); }
     bool IsOpen() const { return stream_ != nullptr; }
 

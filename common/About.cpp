@@ -20,6 +20,8 @@ namespace {
 constexpr int kWidth = 407;
 constexpr int kHeight = 251;
 constexpr int kBandHeight = 73;
+constexpr char kLicenseText[] =
+    "本程序是自由软件，按 GNU 通用公共许可证第 3 版或更新版本（GPL-3.0-or-later）发布。";
 
 // The program's icon, drawn at the density of the screen it shows on.
 QPixmap LogoPixmap(const QWidget* on) {
@@ -99,6 +101,10 @@ Tfm_about::Tfm_about(QWidget* parent)
     lbl_Email->setToolTip(QStringLiteral("mailto:support@example.com"));
     lbl_Email->setPalette(blue);
     lbl_Email->setCursor(Qt::PointingHandCursor);
+
+    lbl_License = MakeLabel(client, QString::fromUtf8(kLicenseText), QRect(24, 190, 290, 36));
+    lbl_License->setObjectName(QStringLiteral("lbl_License"));
+    lbl_License->setWordWrap(true);
 
     btn_Close = new QPushButton(QStringLiteral("关闭"), client);
     btn_Close->setObjectName(QStringLiteral("btn_Close"));

@@ -21,6 +21,7 @@ public:
     QLabel* lbl_Version;
     QLabel* lbl_Home;
     QLabel* lbl_Email;
+    QLabel* lbl_License;
     QPushButton* btn_Close;
 
 protected:

@@ -219,7 +219,8 @@ QString ReadRegStringOr(const QString& keyPath, const QString& name, const QStri
 }
 
 QStringList RegValueNames(const QString& keyPath) {
-    return Store(keyPath).settings.childKeys();
+    const Store store(keyPath);
+    return store.settings ? store.settings->childKeys() : QStringList();
 }
 
 bool WriteRegInteger(const QString& keyPath, const QString& name, int value) {

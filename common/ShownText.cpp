@@ -25,7 +25,9 @@ QString VisibleBidiControls(const QString& text) {
 }
 
 QString PlainToolTip(const QString& text) {
-    // Rich text whose content is the escaped text: shown literally, line breaks and blanks kept.
+    // Rich text whose content is the escaped text: shown literally, line breaks and blanks kept. No text,
+    // no tooltip.
+    if (text.isEmpty()) return text;
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 

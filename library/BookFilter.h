@@ -14,11 +14,16 @@ std::u16string FoldForMatch(std::u16string_view text);
 // Folded title, author and file name of a book, each on a line of its own (a match never spans two).
 std::u16string BookMatchKey(const TBookRecord& book);
 
-enum class TBookColumn { Title, Author, Size, LastRead, FileName };
-constexpr int kBookColumnCount = 5;
+enum class TBookColumn { Title, Author, Size, LastRead, FileName, Folder };
+constexpr int kBookColumnCount = 6;
 
-// Every row of the list in the order of the column (titles and authors in GBK order, which puts the
-// common characters in pinyin order); rows that compare equal keep the order of their file names.
+// Texts compared as the reader expects: ASCII letters without case, a run of digits (ASCII, or GBK's
+// full-width ones) by its number, so "第4部" < "第80部" < "第132部"; otherwise byte order, which for GBK
+// puts the common characters in pinyin order. `gbk`: GBK text, else the file system's UTF-8.
+int CompareNatural(std::string_view a, std::string_view b, bool gbk = true);
+
+// Every row of the list in the order of the column (see CompareNatural); rows that compare equal keep the
+// order of their file names. Books never read stay after the read ones in both directions of "上次阅读".
 std::vector<int> SortBooks(const std::vector<TBookEntry>& books, TBookColumn column, bool descending);
 // The rows of `order` that match the query, in that order. The query is split at blanks; a row matches
 // when its key holds every piece (folded). An empty query keeps every row.

@@ -13,6 +13,19 @@ bool TBookList::AddFolder(const std::string& folder) {
     return true;
 }
 
+bool TBookList::RemoveFolder(const std::string& folder) {
+    const auto it = std::find(folders_.begin(), folders_.end(), folder);
+    if (it == folders_.end()) return false;
+    folders_.erase(it);
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+    std::erase_if(books_,
+                  [&](const TBookEntry& e) { return e.LastRead == 0 && e.Book.Path.rfind(prefix, 0) == 0; });
+    rowOf_.clear();
+    for (size_t row = 0; row < books_.size(); ++row)
+        rowOf_.emplace(books_[row].Book.Path, static_cast<int>(row));
+    return true;
+}
+
 int TBookList::Find(const std::string& path) const {
     const auto it = rowOf_.find(path);
     return it == rowOf_.end() ? -1 : it->second;

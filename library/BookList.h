@@ -27,6 +27,9 @@ public:
 
     // False when the folder is listed already.
     bool AddFolder(const std::string& folder);
+    // Takes the folder out, with the books found in it (and below) that the reader never opened: a book
+    // read stays, as every book read does. False when the folder is not listed.
+    bool RemoveFolder(const std::string& folder);
     // The row of the file, -1 when it has none.
     int Find(const std::string& path) const;
     // The book as just read from its file: a new row, or its row updated (present again, its last read

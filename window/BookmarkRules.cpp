@@ -28,6 +28,14 @@ std::string BookAnchorValue(int index) {
     return "BookAnchor" + std::to_string(index);
 }
 
+std::string BookScrollXValue(int index) {
+    return "BookScrollX" + std::to_string(index);
+}
+
+std::string BookScrollYValue(int index) {
+    return "BookScrollY" + std::to_string(index);
+}
+
 std::string CutShortString(std::string_view text) {
     size_t kept = 0;
     while (kept < text.size()) {

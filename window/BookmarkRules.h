@@ -10,6 +10,9 @@ namespace wdx {
 struct TBookmarkItem {
     std::string Title;  // at most 255 bytes
     std::string Anchor; // a path inside the book (after "wdx://reader/") or a full address; at most 255 bytes
+    // How far the page was scrolled when the bookmark was made (CSS pixels).
+    int ScrollX = 0;
+    int ScrollY = 0;
 };
 
 // A line of the bookmark list: the title shown and the bookmark it owns.
@@ -29,9 +32,11 @@ inline constexpr std::size_t kShortStringMax = 255;
 // share one key. A file named only by its extension (".wdx") keeps the extension as its name, so its
 // bookmarks never land among the program's own settings.
 std::string BookmarkKey(std::string_view bookPath);
-// "BookName" + i and "BookAnchor" + i.
+// "BookName" + i and "BookAnchor" + i; "BookScrollX" + i and "BookScrollY" + i, where the page was scrolled.
 std::string BookNameValue(int index);
 std::string BookAnchorValue(int index);
+std::string BookScrollXValue(int index);
+std::string BookScrollYValue(int index);
 
 // At most 255 bytes, cut before a double-byte character that would not fit whole.
 std::string CutShortString(std::string_view text);

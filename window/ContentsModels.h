@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractListModel>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +81,14 @@ public:
         beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
         for (Line& line : lines)
             own_.push_back(std::move(line));
+        endInsertRows();
+    }
+    // Puts a line of the model's own before `row` (at the end when past it).
+    void Insert(int row, Line line) {
+        if (lines_ != &own_) SetLines(nullptr);
+        row = std::clamp(row, 0, static_cast<int>(own_.size()));
+        beginInsertRows({}, row, row);
+        own_.insert(own_.begin() + row, std::move(line));
         endInsertRows();
     }
     // Removes one of the model's own lines.

@@ -1,4 +1,5 @@
 // The window's controls, actions and menus: names, captions, hints, shortcuts, tags and places.
+#include "window/FindBar.h"
 #include "window/WDXReader3.h"
 
 #include "common/PageControl.h"
@@ -102,6 +103,7 @@ void Tfm_WDXReader3::CreateActions() {
     make(act_saveas, "act_saveas", m, 8, "另存为...", "另存为当前页面", QKeySequence("Ctrl+S"));
     make(act_Favorite, "act_Favorite", m, 0, "收藏夹");
     make(act_CloseWeb, "act_CloseWeb", m, 0, "关闭该页", "双击也可以关闭该页", QKeySequence("Ctrl+W"));
+    make(act_NewTab, "act_NewTab", m, 0, "新建标签页", "在新标签页中打开首页", QKeySequence("Ctrl+T"));
     make(act_browseMode, "act_browseMode", m, 1, "文本模式");
     make(act_NotImageMode, "act_NotImageMode", m, 2, "无图片模式");
     make(act_Help, "act_Help", m, 1, "打开帮助");
@@ -167,7 +169,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1 = Named(new QMenuBar(this), "mm1");
     mm1->setNativeMenuBar(false);
     mm1File = Named(mm1->addMenu("文件"), "mm1File");
-    mm1File->addActions({act_openfile, act_Library, act_saveas});
+    mm1File->addActions({act_NewTab, act_openfile, act_Library, act_saveas});
     mm1File->addSeparator();
     mm1File->addActions({act_print, act_WDXAttr});
     mm1File->addSeparator();
@@ -230,7 +232,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mniBrowseMode = Named(pm_Main->addMenu("浏览模式"), "mniBrowseMode");
     mniBrowseMode->addActions({act_browseMode, act_NotImageMode});
     mniBrowseMode->menuAction()->setVisible(false);
-    pm_Main->addAction(act_CloseWeb);
+    pm_Main->addActions({act_NewTab, act_CloseWeb});
     N_NoScript = item(pm_Main, "N_NoScript", "关闭脚本提示");
     N_NoScript->setCheckable(true);
     N_NoScript->setChecked(true);
@@ -282,7 +284,6 @@ void Tfm_WDXReader3::CreateMenus() {
 
 void Tfm_WDXReader3::BuildLayout() {
     setObjectName("fm_WDXReader3");
-    resize(1016, 600);
 
     // The menu bar sits in its own tool bar row above the buttons.
     tlb1 = Named(new QWidget(this), "tlb1");
@@ -462,7 +463,18 @@ void Tfm_WDXReader3::BuildLayout() {
     wb_home = Named(new TWebBrowser(tbs_htmlHome), "wb_home");
     homeLayout->addWidget(wb_home);
     pgc_Main->addTab(tbs_htmlHome, "首页");
+    tlb_Nav = Named(new QToolBar(pgc_Main), "tlb_Nav");
+    tlb_Nav->setMovable(false);
+    tlb_Nav->setIconSize(QSize(14, 14));
+    tlb_Nav->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlb_Nav->setContentsMargins(0, 0, 0, 0);
+    tlb_Nav->addActions({act_WDXNavHome, act_WDXNavPrev, act_WDXNavNext});
+    pgc_Main->setCornerWidget(tlb_Nav, Qt::TopRightCorner);
+    tlb_Nav->hide();
     rightLayout->addWidget(pgc_Main, 1);
+    // Under the pages: it never covers a hit it has found.
+    pnl_Find = new TFindBar(right);
+    rightLayout->addWidget(pnl_Find);
     spl_main->addWidget(pgc_navTree);
     spl_main->addWidget(right);
     spl_main->setStretchFactor(1, 1);

@@ -2,9 +2,11 @@
 
 #include "common/ShownText.h"
 #include "webview/GbkText.h"
+#include "window/OneLineName.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
@@ -60,6 +62,8 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
                        : QString();
         case TBookColumn::FileName:
             return VisibleBidiControls(QFileInfo(FileName(book.Path)).fileName());
+        case TBookColumn::Folder:
+            return VisibleBidiControls(QDir::toNativeSeparators(QFileInfo(FileName(book.Path)).path()));
         }
         return {};
     case Qt::ToolTipRole: {
@@ -79,7 +83,8 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TLibraryModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const kHeaders[kBookColumnCount] = {"书名", "作者", "大小", "上次阅读", "文件名"};
+    static const char* const kHeaders[kBookColumnCount] = {"书名",     "作者",   "大小",
+                                                           "上次阅读", "文件名", "位置"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kBookColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);

@@ -22,6 +22,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace wdx {
 
 namespace {
@@ -55,11 +57,19 @@ Tfm_Library::Tfm_Library(QString file, QWidget* parent)
     edt_Filter->setClearButtonEnabled(true);
     btn_AddFolder = new QPushButton("添加文件夹…", central);
     btn_AddFolder->setObjectName("btn_AddFolder");
+    btn_RemoveFolder = new QPushButton("移除文件夹", central);
+    btn_RemoveFolder->setObjectName("btn_RemoveFolder");
+    btn_RemoveFolder->setToolTip("把一个文件夹从书架移除（读过的书留在书架上）");
+    auto* folderMenu = new QMenu(btn_RemoveFolder);
+    folderMenu->setObjectName("pm_Folders");
+    connect(folderMenu, &QMenu::aboutToShow, this, [this, folderMenu] { FillFolderMenu(*folderMenu); });
+    btn_RemoveFolder->setMenu(folderMenu);
     btn_Remove = new QPushButton("从书架移除", central);
     btn_Remove->setObjectName("btn_Remove");
     btn_Remove->setToolTip("移除所选的、文件已不存在的书");
     top->addWidget(edt_Filter, 1);
     top->addWidget(btn_AddFolder);
+    top->addWidget(btn_RemoveFolder);
     top->addWidget(btn_Remove);
     layout->addLayout(top);
 
@@ -76,9 +86,11 @@ Tfm_Library::Tfm_Library(QString file, QWidget* parent)
     tv_Library->setContextMenuPolicy(Qt::CustomContextMenu);
     tv_Library->setSortingEnabled(true);
     tv_Library->sortByColumn(0, Qt::AscendingOrder);
-    const int widths[] = {280, 130, 80, 130};
-    for (int column = 0; column < 4; ++column)
+    // Two books of one title and file name are told apart by their folders, in the last column.
+    const int widths[] = {240, 110, 70, 120, 140};
+    for (int column = 0; column < 5; ++column)
         tv_Library->header()->resizeSection(column, widths[column]);
+    tv_Library->header()->setStretchLastSection(true);
     // The header shows with the window: a header on the screen is measured, in a bold face of the window's
     // font that nothing else of the start-up needs (about a megabyte of font data).
     tv_Library->header()->hide();
@@ -87,10 +99,10 @@ Tfm_Library::Tfm_Library(QString file, QWidget* parent)
     lbl_Count = new QLabel(this);
     statusBar()->addWidget(lbl_Count);
 
-    connect(edt_Filter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        FModel->SetFilter(text);
-        ShowCount();
-    });
+    connect(edt_Filter, &QLineEdit::textChanged, this,
+            [this](const QString& text) { FModel->SetFilter(text); });
+    // Every change of the rows, whatever made it, shows in the count.
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] { ShowCount(); });
     // Enter in the filter opens the row chosen, or the first one shown.
     connect(edt_Filter, &QLineEdit::returnPressed, this, [this] {
         const QModelIndex current = tv_Library->currentIndex();
@@ -108,6 +120,8 @@ Tfm_Library::Tfm_Library(QString file, QWidget* parent)
         menu.addAction("从书架移除", this, [this] { RemoveMissing(); });
         menu.addSeparator();
         menu.addAction("添加文件夹…", this, [this] { ChooseFolder(); });
+        QMenu* folders = menu.addMenu("移除文件夹");
+        FillFolderMenu(*folders);
         menu.exec(tv_Library->viewport()->mapToGlobal(pos));
     });
 
@@ -172,8 +186,18 @@ void Tfm_Library::TakeBatch(TScanBatch batch) {
     if (batch.JobDone) --FPendingScans;
     if (!batch.Books.empty() || !batch.Missing.empty() || !batch.Present.empty() || !batch.Rejected.empty()) {
         FModel->Change([&](TBookList& list) {
-            for (TBookRecord& book : batch.Books)
+            const auto under = [](const std::string& path, const std::string& folder) {
+                return path.rfind(folder.back() == '/' ? folder : folder + '/', 0) == 0;
+            };
+            for (TBookRecord& book : batch.Books) {
+                // A new book of a folder taken out meanwhile, and of no folder still listed, stays out.
+                const bool removed = std::any_of(FRemovedFolders.begin(), FRemovedFolders.end(),
+                                                 [&](const std::string& f) { return under(book.Path, f); }) &&
+                                     std::none_of(list.Folders().begin(), list.Folders().end(),
+                                                  [&](const std::string& f) { return under(book.Path, f); });
+                if (removed && list.Find(book.Path) < 0) continue;
                 list.Put(std::move(book));
+            }
             for (const std::string& path : batch.Missing)
                 list.SetMissing(path, true);
             for (const std::string& path : batch.Present)
@@ -221,6 +245,34 @@ void Tfm_Library::AddFolder(const QString& folder) {
     QueueScan({});
 }
 
+void Tfm_Library::RemoveFolder(const QString& folder) {
+    const std::string name = FileSystemName(folder);
+    bool removed = false;
+    FModel->Change([&](TBookList& list) { removed = list.RemoveFolder(name); });
+    if (!removed) return;
+    FRemovedFolders.push_back(name);
+    ListEdited();
+}
+
+void Tfm_Library::FillFolderMenu(QMenu& menu) {
+    menu.clear();
+    const std::vector<std::string>& folders = FModel->List().Folders();
+    if (folders.empty()) menu.addAction("（书架上没有文件夹）")->setEnabled(false);
+    for (const std::string& folder : folders) {
+        const QString shown = QDir::toNativeSeparators(TLibraryModel::FileName(folder));
+        // "&" in a folder's name is shown, not taken for a shortcut.
+        QAction* a = menu.addAction(QString(shown).replace('&', "&&"));
+        connect(a, &QAction::triggered, this, [this, shown] { RemoveFolder(shown); });
+    }
+}
+
+void Tfm_Library::BookMissing(const QString& path) {
+    const std::string name = FileSystemName(path);
+    if (FModel->List().Find(name) < 0) return;
+    FModel->Change([&](TBookList& list) { list.SetMissing(name, true); });
+    ListEdited();
+}
+
 void Tfm_Library::ChooseFolder() {
     const QString folder = FolderDialogHook() ? FolderDialogHook()()
                                               : QFileDialog::getExistingDirectory(this, "添加文件夹到书架");
@@ -242,8 +294,12 @@ void Tfm_Library::RemoveMissing() {
 }
 
 void Tfm_Library::OpenRow(int row) {
-    if (const TBookEntry* entry = FModel->EntryAt(row))
-        emit OpenBook(TLibraryModel::FileName(entry->Book.Path));
+    const TBookEntry* entry = FModel->EntryAt(row);
+    if (!entry) return;
+    const QString path = TLibraryModel::FileName(entry->Book.Path);
+    // The reader says the file is gone; the row shows it at once.
+    if (!QFileInfo::exists(path)) BookMissing(path);
+    emit OpenBook(path);
 }
 
 void Tfm_Library::FormShow() {
@@ -251,6 +307,8 @@ void Tfm_Library::FormShow() {
 }
 
 void Tfm_Library::ShowLibrary() {
+    // Files may have gone or come back since the last look: the list is checked again as it shows.
+    if (FLoaded && FPendingScans == 0) QueueScan({});
     show();
     raise();
     activateWindow();

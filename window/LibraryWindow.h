@@ -19,6 +19,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTreeView;
 
@@ -46,6 +47,10 @@ public:
     void BookOpened(const QString& path);
     // Adds a folder and looks through it in the background.
     void AddFolder(const QString& folder);
+    // Takes a folder out of the library, with the books found there that were never opened.
+    void RemoveFolder(const QString& folder);
+    // The reader found the book's file gone (opening it): its row is greyed now.
+    void BookMissing(const QString& path);
     // Takes the selected rows whose files are gone out of the list.
     void RemoveMissing();
     void ShowLibrary();
@@ -57,6 +62,7 @@ public:
 
     QLineEdit* edt_Filter;
     QPushButton* btn_AddFolder;
+    QPushButton* btn_RemoveFolder; // its menu lists the library's folders
     QPushButton* btn_Remove;
     QTreeView* tv_Library;
     QLabel* lbl_Count;
@@ -77,6 +83,8 @@ private:
     void QueueScan(std::vector<std::string> extraBooks);
     void OpenRow(int row);
     void ChooseFolder();
+    // Fills `menu` with one entry per folder of the library, each removing its folder.
+    void FillFolderMenu(QMenu& menu);
     void ListEdited();
     void Save();
     void ShowCount();
@@ -91,6 +99,8 @@ private:
     // Books opened before the list was read: taken in once it is.
     std::vector<std::pair<std::string, int64_t>> FOpenedEarly;
     std::vector<std::string> FFoldersEarly;
+    // Folders taken out this session: a scan under way when it happened still reports their books.
+    std::vector<std::string> FRemovedFolders;
     QTimer FSaveTimer;
 };
 

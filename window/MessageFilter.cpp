@@ -4,10 +4,11 @@
 //  1. F5 pressed in the active browser on a book page refreshes the page through the content server.
 //  2. The wheel over the active browser gives it the focus; with Ctrl it also zooms, and the wheel event
 //     still scrolls.
-//  3. Ctrl+W closes the tab, and Ctrl+Tab / Ctrl+PageDown and Ctrl+Shift+Tab / Ctrl+PageUp show the next
-//     and the previous tab, wherever the focus is.
+//  3. Ctrl+W closes the tab, Ctrl+T opens a new one, F9 shows the library, and Ctrl+Tab / Ctrl+PageDown and
+//     Ctrl+Shift+Tab / Ctrl+PageUp show the next and the previous tab, wherever the focus is.
 //  4. On a book page that may not be copied, Ctrl+C, Ctrl+P and Ctrl+S in the active browser (and the
-//     other copy and cut keys: Ctrl+X, Ctrl+Insert, Shift+Delete) reach neither the engine nor a shortcut.
+//     other copy and cut keys: Ctrl+X, Ctrl+Insert, Shift+Delete) reach neither the engine nor a shortcut;
+//     the status bar says why.
 //  5. Ctrl+Home, Ctrl+Left/Up and Ctrl+Right/Down on a book page step through the contents, wherever the
 //     focus is.
 //  6. Tab, Enter, Ctrl combinations and the navigation keys in the active browser belong to the browser:
@@ -139,6 +140,15 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     } else if (down && IsCtrl(mods) && key == Qt::Key_W) {
         action = TKeyAction::Swallow;
         perform = [this] { act_CloseWeb->trigger(); };
+    } else if (down && key == Qt::Key_F9 &&
+               !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        // The engine takes F9 from a page that has the focus: the library opens from there too.
+        action = TKeyAction::Swallow;
+        perform = [this] { act_Library->trigger(); };
+    } else if (down && IsCtrl(mods) && !(mods & (Qt::AltModifier | Qt::ShiftModifier)) && key == Qt::Key_T) {
+        action = TKeyAction::Swallow;
+        // After the key's delivery: the new tab's home page waits for its blank page, in no one's middle.
+        perform = [this] { QMetaObject::invokeMethod(act_NewTab, &QAction::trigger, Qt::QueuedConnection); };
     } else if (down && IsCtrl(mods) && !(mods & Qt::AltModifier) &&
                (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_PageDown ||
                 key == Qt::Key_PageUp)) {
@@ -149,6 +159,8 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     } else if (down && inside && IsBookPage() && CopyProtected(FActiveBrowser) &&
                (IsCopyKey(key, mods) || (IsCtrl(mods) && (key == Qt::Key_P || key == Qt::Key_S)))) {
         action = TKeyAction::Swallow;
+        // Said in the status bar, not in a box: a reader pressing Ctrl+C out of habit is not stopped.
+        perform = [this, print = key == Qt::Key_P] { TellRefusedKey(print); };
     } else if (down && IsCtrl(mods) && !(mods & Qt::AltModifier) &&
                (key == Qt::Key_Equal || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_0)) {
         // The zoom items' keys, from the page too.

@@ -1,12 +1,12 @@
 // Browsing tabs, the shared browser events, the link schemes of the generated pages, the address box,
 // browser commands, stepping through the contents, and the help menu.
+#include "window/FindBar.h"
 #include "window/WDXReader3.h"
 
 #include "book/PathHelpers.h"
 #include "common/About.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "common/ServerAddress.h"
 #include "common/ShownText.h"
@@ -88,6 +88,9 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
     browser->OnPropertiesRequested = [this](TBrowser& b) {
         ShowMessageBox(QString("地址：%1\n标题：%2").arg(FromGbk(b.LocationURL()), FromGbk(b.Title())),
                        MB_ICONINFORMATION);
+    };
+    browser->OnFindRequested = [this](TBrowser& b) {
+        if (auto* web = dynamic_cast<TWebBrowser*>(&b)) pnl_Find->ShowFor(web->page());
     };
     browser->SetPopupMenu(pm_Webwdx);
 }
@@ -183,6 +186,8 @@ TWebBrowser* Tfm_WDXReader3::NewBrowserTab() {
 }
 
 void Tfm_WDXReader3::pgc_MainChange() {
+    // The find bar worked for the page that was in front.
+    if (pnl_Find->isVisible()) pnl_Find->Close();
     if (!UpdateActiveBrowser()) return;
     FActiveBrowser->Widget()->setFocus();
     ShowAddressText(FromGbk(FActiveBrowser->LocationURL()));
@@ -223,26 +228,6 @@ void Tfm_WDXReader3::act_CloseWebExecute() {
     pgc_MainChange();
 }
 
-void Tfm_WDXReader3::pgc_MainDrawTab(QPainter& p, int index, const QRect& r, bool active) {
-    p.fillRect(r, ColorFromInt(Color()));
-    p.setPen(TabCaptionColour(Color(), true));
-    const QString caption = TabCaption(pgc_Main->tabText(index));
-    const QFontMetrics fm(p.font());
-    const QPixmap& close = active ? img_IE->pixmap(Qt::ReturnByValue) : img1->pixmap(Qt::ReturnByValue);
-    const int w = qRound(img_IE->pixmap(Qt::ReturnByValue).deviceIndependentSize().width());
-    const int textTop = r.top() + (active ? 4 : 3);
-    p.drawText(QRect(r.left() + 3, textTop, r.width() - w - 6, std::max(fm.height(), r.bottom() - textTop)),
-               Qt::AlignLeft | Qt::AlignTop, caption);
-    p.drawPixmap(r.right() - w - (active ? 2 : 1), r.top() + (active ? 3 : 1), close);
-}
-
-bool Tfm_WDXReader3::CloseButtonHit(const QPoint& pos) const {
-    const int W = 130;
-    const int w = qRound(img_IE->pixmap(Qt::ReturnByValue).deviceIndependentSize().width());
-    const int x = W < pgc_Main->width() ? pos.x() % W : 0;
-    return x >= W - w + 1 && x <= W && pos.y() >= 3 && pos.y() <= 17;
-}
-
 void Tfm_WDXReader3::ShowBookmarkFields(TBrowser& browser, const std::string& address) {
     lbledt_bookmark->setProperty("Hint", FromGbk(BookmarkAnchor(address)));
     if (browser.HasDocument()) lbledt_bookmark->setText(FromGbk(browser.Title()));
@@ -265,7 +250,7 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
         if (sender.HasDocument()) {
             const std::string own = sender.Title();
             const std::string title = own.empty() ? UrlLastSegment(address) : own;
-            SetTabCaption(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
+            SetTabTitle(pgc_Main->indexOf(tab), FromGbk(title));
             if (front) UpdateCaption(title);
         }
         if (front) ShowBookmarkFields(sender, address);
@@ -302,16 +287,15 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
         if (!book) return;
         const QString bookPath = QString::fromStdString(book->FileName());
         tab->setProperty("Hint", bookPath);
-        SetTabCaption(index, Contains(title, Tdm_wdxServer::kBaseURL)
-                                 ? QFileInfo(bookPath).fileName()
-                                 : FromGbk(TruncateText(title, 16, "..")));
+        SetTabTitle(index, Contains(title, Tdm_wdxServer::kBaseURL) ? QFileInfo(bookPath).fileName()
+                                                                    : FromGbk(title));
         if (active) {
             if (!Contains(title, "http://") && !Contains(title, "https://")) UpdateCaption(title);
             FMainHint = bookPath;
         }
         return;
     }
-    SetTabCaption(index, FromGbk(TruncateText(title, 16, "..")));
+    SetTabTitle(index, FromGbk(title));
     if (!active) return;
     FMainHint = FromGbk(title);
     if (IsWebAddress(title)) ShowAddressText(FromGbk(title));
@@ -337,11 +321,6 @@ void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
     } else {
         setWindowTitle(VisibleBidiControls(QString("%1 - WDXReader3").arg(FromGbk(text))));
     }
-}
-
-void Tfm_WDXReader3::SetTabCaption(int index, const QString& caption) {
-    // Page titles and file names may hold characters that reorder what follows them.
-    pgc_Main->setTabText(index, VisibleBidiControls(caption));
 }
 
 void Tfm_WDXReader3::ShowAddressText(const QString& text) {
@@ -483,16 +462,9 @@ void Tfm_WDXReader3::act_HelpExecute(QAction* action) {
 
 void Tfm_WDXReader3::mniN_NavFormClick() {
     // The item is checkable: the click has toggled it already.
-    if (mniN_NavForm->isChecked()) {
-        // Below the menu row, the tool bar and the address bar, wherever they lie: it covers none of them.
-        int barsBottom = 0;
-        for (QWidget* bar : {tlb1, static_cast<QWidget*>(tlb2), pnl_addr})
-            if (bar && bar->isVisible())
-                barsBottom = std::max(barsBottom, bar->mapTo(this, QPoint(0, bar->height())).y());
-        fm_NavForm->ShowBeside(this, barsBottom, Color());
-    } else {
-        fm_NavForm->hide();
-    }
+    tlb_Nav->setVisible(mniN_NavForm->isChecked());
+    // The tabs take the bar's height, or give it back.
+    if (pgc_Main->count() > 0) pgc_Main->setTabText(0, pgc_Main->tabText(0));
 }
 
 void Tfm_WDXReader3::btn_TestClick() {

@@ -1,5 +1,6 @@
 // Opening books: the single entry for paths, loading the contents, showing entries and saving archive
 // resources.
+#include "window/BookPassword.h"
 #include "window/WDXReader3.h"
 
 #include "book/PathHelpers.h"
@@ -119,6 +120,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             if (IsWebAddress(path)) {
                 navigate();
             } else {
+                fm_Library->BookMissing(FromGbk(path));
                 ShowMessageBox(QString("文件不存在：%1").arg(FromGbk(path)), MB_ICONEXCLAMATION);
             }
             return;
@@ -151,16 +153,18 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     if (!ebook) fileName = QFileInfo(QString::fromStdString(fileName)).absoluteFilePath().toStdString();
     auto book = std::make_unique<TWDXManage>(fileName);
     TWDXManage* reader = book.get();
+    bool cancelled = false;
     try {
-        reader->Open([this](TWDXManage&, std::string& password) {
-            QString value = FromGbk(password);
-            if (InputDialog("输入密码", "请输入密码：   ", value, true, this)) {
-                password = ToGbk(value);
-            } else {
+        reader->Open([&](TWDXManage& opening, std::string& password) {
+            if (AskBookPassword(opening, FromGbk(path), password, this) == TPasswordAnswer::Cancelled) {
+                cancelled = true;
                 password.clear();
             }
         });
     } catch (const std::exception& e) {
+        // A cancel is the user's own choice: nothing to tell, nothing changed.
+        if (cancelled) return;
+        if (!QFileInfo::exists(FromGbk(path))) fm_Library->BookMissing(FromGbk(path));
         if (ebook || AnsiLowerCase(FileExt(path)) == ".wdx") {
             if (!dm_wdxServer->Book()) {
                 act_WDXComment->setEnabled(false);

@@ -29,6 +29,7 @@
 #include "webview/WebDocument.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 
 #include <algorithm>
@@ -37,8 +38,8 @@ namespace wdx {
 
 namespace {
 
-const char kCopyMessage[] = "作者版权受到保护，不充许复制、另存为，详情请查看文件属性。";
-const char kPrintMessage[] = "作者版权受到保护，不充许打印，详情请查看文件属性。";
+const char kCopyMessage[] = "作者版权受到保护，不允许复制、另存为，详情请查看文件属性。";
+const char kPrintMessage[] = "作者版权受到保护，不允许打印，详情请查看文件属性。";
 
 bool StartsWith(const std::string& s, std::string_view prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -91,6 +92,10 @@ bool Tfm_WDXReader3::PrintProtected(const TBrowser* browser) const {
     const TWDXManage* book = dm_wdxServer ? dm_wdxServer->Book() : nullptr;
     return browser && book && book->Header.CanPrint == 0 &&
            StartsWith(browser->LocationURL(), Tdm_wdxServer::kBaseURL);
+}
+
+void Tfm_WDXReader3::TellRefusedKey(bool print) {
+    stat1Panel0->setText(QString::fromUtf8(print ? kPrintMessage : kCopyMessage));
 }
 
 void Tfm_WDXReader3::ConnectProtection() {

@@ -71,7 +71,8 @@ std::string FullSearchProgressText(std::string_view key, int32_t record, int32_t
 }
 
 std::string FullSearchEndText(std::string_view typedKey, int32_t found) {
-    return Utf8ToGbk("正在搜索：") + std::string(typedKey) + Utf8ToGbk(", 找到 ") + std::to_string(found) +
+    // Said as done: a status that still read "正在搜索" would have the reader wait for more.
+    return Utf8ToGbk("搜索完毕：") + std::string(typedKey) + Utf8ToGbk(", 找到 ") + std::to_string(found) +
            Utf8ToGbk(" 类似文档.");
 }
 

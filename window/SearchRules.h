@@ -26,7 +26,7 @@ std::string WebSearchAddress(TSearchMode mode, std::string_view key);
 
 // "正在搜索：<key>, <record>/<entryCount>，已找到：<found>个"
 std::string FullSearchProgressText(std::string_view key, int32_t record, int32_t entryCount, int32_t found);
-// "正在搜索：<key>, 找到 <found> 类似文档."
+// "搜索完毕：<key>, 找到 <found> 类似文档."
 std::string FullSearchEndText(std::string_view typedKey, int32_t found);
 // The suffix a full-text result adds to its page address: "?key=" + the key as typed.
 std::string FullSearchSuffix(std::string_view typedKey);

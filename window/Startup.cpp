@@ -1,10 +1,10 @@
 // Start-up, shut-down and the helpers every other part of the window uses.
 #include "window/WDXReader3.h"
+#include "window/WindowPlacement.h"
 
 #include "book/PathHelpers.h"
 #include "common/DebugLog.h"
 #include "common/FileTypeRegistration.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "common/Registry.h"
 #include "common/SystemIcons.h"
@@ -87,8 +87,6 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     ConnectEvents();
     InstallMessageFilter();
     FormCreate();
-    fm_NavForm = new Tfm_NavForm(act_WDXNavHome, act_WDXNavNext, act_WDXNavPrev, this);
-    connect(fm_NavForm, &Tfm_BaseForm::closed, this, [this] { mniN_NavForm->setChecked(false); });
 }
 
 Tfm_WDXReader3::~Tfm_WDXReader3() {
@@ -103,6 +101,7 @@ void Tfm_WDXReader3::FormCreate() {
     // The objects the rest of the window counts on are made first, outside any step that reads the user's
     // files: a step that fails is logged and skipped, and what comes after it finds every object there.
     SetProgramSettingsKey("Software\\WDXReader3");
+    StartupStep("window placement", [this] { RestoreWindowPlacement(*this); });
     dm_wdxServer = std::make_unique<Tdm_wdxServer>();
     FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
     fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
@@ -122,9 +121,7 @@ void Tfm_WDXReader3::FormCreate() {
     pgc_Main->setDrawTab([this](QPainter& p, int index, const QRect& r, bool active) {
         pgc_MainDrawTab(p, index, r, active);
     });
-    // Slots are 130 wide (the close button's hit test counts on it); tall enough for the caption's font.
-    pgc_Main->setTabSize(
-        [this](int, const QSize&) { return QSize(130, std::max(18, pgc_Main->fontMetrics().height() + 6)); });
+    pgc_Main->setTabSize([this](int index, const QSize&) { return MainTabSize(index); });
     StartupStep("contents server", [this] { SetUpContentServer(); });
     // Without the right to register the file type the reader still works; only the desktop association
     // is missing.
@@ -268,6 +265,7 @@ void Tfm_WDXReader3::closeEvent(QCloseEvent* event) {
     if (FBookIndex) FBookIndex->Forget();
     FReadingPosition->Leave();
     SaveRecentURLs();
+    if (!SaveWindowPlacement(*this)) DebugLog("Tfm_WDXReader3.closeEvent", "cannot save the window's place");
     Tfm_BaseForm::closeEvent(event);
 }
 
@@ -387,6 +385,7 @@ void Tfm_WDXReader3::ConnectEvents() {
     for (QAction* a : {act_Help, atc_about, act_Update})
         connect(a, &QAction::triggered, this, [this, a] { act_HelpExecute(a); });
     connect(act_CloseWeb, &QAction::triggered, this, [this] { act_CloseWebExecute(); });
+    connect(act_NewTab, &QAction::triggered, this, [this] { act_NewTabExecute(); });
     connect(act_WDXAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
     connect(mniTreeAttr, &QAction::triggered, this, [this] { act_WDXAttrExecute(); });
     connect(mniN_NavForm, &QAction::triggered, this, [this] { mniN_NavFormClick(); });

@@ -3,7 +3,6 @@
 #include "window/WDXReader3.h"
 
 #include "common/DebugLog.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
@@ -182,7 +181,6 @@ void Tfm_WDXReader3::mniN_customcolorClick(QAction* item) {
     emit ColorSchemeChanged(colour);
     pgc_navTree->update();
     pgc_Nave->update();
-    if (fm_NavForm) fm_NavForm->SetColor(colour);
 }
 
 } // namespace wdx

@@ -12,9 +12,11 @@
 #include "window/SearchResultsModel.h"
 
 #include <QPoint>
+#include <QSize>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,7 @@ class QTreeWidgetItem;
 namespace wdx {
 
 class TBrowser;
+class TFindBar;
 class TLibrarySearch;
 class Tfm_Library;
 class TPageControl;
@@ -49,7 +52,6 @@ class TPageSeal;
 class TReadingPosition;
 class TWBContainer;
 class TWebBrowser;
-class Tfm_NavForm;
 
 // File dialogs, answerable by tests: when a hook is set it answers instead of the dialog
 // (an empty answer is a cancel).
@@ -99,13 +101,17 @@ public:
     static constexpr int kMaxTabs = 50;
     bool TabAllowed();
     void NoteUserInput() { ++FUserInputs; }
-    // Shows a page's title or a file name on a tab (control characters of the text made visible).
-    void SetTabCaption(int index, const QString& caption);
     void AddAddress(const std::string& address);
     void GoToAddress(const std::string& address);
     void ClearAddressList(bool removeRemote);
     void SetStatusText(const std::string& text, int panel);
     void UpdateCaption(const std::string& text);
+    // The browsing tabs (MainTabs.cpp). A tab's caption and tool tip: the page's whole title, on one line,
+    // characters that reorder text written out.
+    void SetTabTitle(int index, const QString& title);
+    // The close button at a tab's right end: its width, and whether a point of the tab bar is on it.
+    int CloseButtonWidth() const;
+    bool CloseButtonHit(const QPoint& pos) const;
     // Sets the address box's text unless the user is typing in it.
     void ShowAddressText(const QString& text);
     void StepContents(bool forward);
@@ -164,6 +170,8 @@ public:
     // True (after telling the user) when a typed address would show the source of, or run a script in, a
     // protected book page.
     bool ProtectionRefusesAddress(const std::string& address);
+    // A copy or print key was kept from a protected page: the status bar says why.
+    void TellRefusedKey(bool print);
 
     // --- view modes (ViewModes.cpp) ---
     void act_FullScreenExecute();
@@ -241,6 +249,7 @@ public:
     QTreeWidget* tv_Ebooks;
     QSplitter* spl_main;
     TPageControl* pgc_Main;
+    TFindBar* pnl_Find; // finding text in the page in front
     QWidget* tbs_htmlHome;
     TWebBrowser* wb_home;
     QStatusBar* stat1;
@@ -261,6 +270,9 @@ public:
     QAction *act_WDXNavHome, *act_WDXNavPrev, *act_WDXNavNext, *act_WDXViewSource, *act_WDXComment;
     QAction *act_WDXShared, *act_ref;
     QAction *act_Library, *act_RememberPosition; // the library window; the reading positions' setting
+    QAction* act_NewTab;                         // a new tab with the home page
+    QAction* act_UndoBookmark = nullptr;         // brings back the bookmark deleted last
+    QToolButton* btn_UndoBookmark = nullptr;     // the same, in the status bar while there is one
     std::vector<QAction*> actlst_Main, actlst_webWdx;
 
     // --- menus and menu items of their own ---
@@ -272,7 +284,9 @@ public:
     QAction* mniTreeAttr;
     std::vector<QAction*> pm_searchItems;
 
-    Tfm_NavForm* fm_NavForm = nullptr;
+    // "导航条": the book's home, previous and next page at the right end of the tab row, where it covers
+    // nothing of the page.
+    QToolBar* tlb_Nav = nullptr;
     Tfm_Library* fm_Library = nullptr; // the library "书架", made hidden at the start
 
     // Where the address box's icons come from.
@@ -344,7 +358,8 @@ private:
 
     void pgc_MainChange();
     void pgc_MainDrawTab(QPainter& painter, int index, const QRect& rect, bool active);
-    bool CloseButtonHit(const QPoint& pos) const;
+    QSize MainTabSize(int index) const;
+    void act_NewTabExecute();
     // The contents tree, the index and the resource list (ContentsView.cpp).
     void SetUpContentsViews();
     bool ContentsViewKey(QObject* watched, QEvent* event);
@@ -373,6 +388,14 @@ private:
     void btn3Click();
     void btn2Click();
     void lst_BookIndexDblClick();
+    struct TDeletedBookmark {
+        int Row = 0;
+        TBookmarkItem Item;
+    };
+    void SetBookmarkUndo(std::optional<TDeletedBookmark> deleted);
+    void UndoBookmarkDeletion();
+    // Scrolls `browser` to the place once `address` has loaded in it.
+    void ScrollToBookmark(TWebBrowser* browser, const std::string& address, int x, int y);
     // Navigates to "about:blank" and processes events until the browser is idle (bounded).
     void NavigateBlankAndWait(TBrowser& browser);
     QWidget* TabOf(const TBrowser& browser) const;
@@ -419,6 +442,8 @@ private:
     std::vector<const TBrowser*> FHooked; // browsers whose document commands pass BrowserWndProc
     QAction* FCheckedColor = nullptr;     // the colour item checked now
     QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
+    // The bookmark deleted last, while it can be brought back.
+    std::optional<TDeletedBookmark> FDeletedBookmark;
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
     // The open book's seal and the book it was made for (BookSeal.cpp).

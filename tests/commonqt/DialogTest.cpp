@@ -189,7 +189,8 @@ TEST(AboutBox, CaptionVersionNameColourAndLinks) {
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
 
-    QString caption, version, name, shadow, home, homeHint, logoHint, closeText;
+    QString caption, version, name, shadow, home, homeHint, logoHint, closeText, licence;
+    QRect licenceBox, closeBox;
     QSize size;
     QColor background;
     bool isAbout = false;
@@ -205,6 +206,9 @@ TEST(AboutBox, CaptionVersionNameColourAndLinks) {
         homeHint = about->lbl_Home->toolTip();
         logoHint = about->img_log->toolTip();
         closeText = about->btn_Close->text();
+        licence = about->lbl_License->text();
+        licenceBox = about->lbl_License->geometry();
+        closeBox = about->btn_Close->geometry();
         size = about->size();
         background = about->palette().color(QPalette::Window);
         Click(about->lbl_Home);
@@ -225,6 +229,10 @@ TEST(AboutBox, CaptionVersionNameColourAndLinks) {
     EXPECT_EQ(homeHint, home);
     EXPECT_EQ(logoHint, home);
     EXPECT_EQ(closeText, QStringLiteral("关闭"));
+    EXPECT_TRUE(licence.contains(QStringLiteral("GPL-3.0-or-later"))) << licence.toStdString();
+    // The licence line sits inside the box and clear of the close button.
+    EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(licenceBox));
+    EXPECT_FALSE(licenceBox.intersects(closeBox));
     EXPECT_EQ(size, QSize(407, 251));
     EXPECT_EQ(background, QColor(255, 0, 0));
     ASSERT_EQ(catcher.urls.size(), 3);

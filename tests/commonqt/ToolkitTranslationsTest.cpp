@@ -2,6 +2,7 @@
 #include "common/ToolkitTranslations.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -23,14 +24,15 @@ TEST(ToolkitTranslations, DialogTextsFollowTheSystemLanguageWithChineseAsTheFall
         const char* language;
         const char* cancel;
         const char* lookIn;
+        const char* previousPage; // how a menu shows Ctrl+Up
     };
     const Case cases[] = {
-        {QLocale::c(), "zh_CN", "取消", "查找范围："},
-        {QLocale(QLocale::Chinese, QLocale::China), "zh_CN", "取消", "查找范围："},
-        {QLocale(QLocale::Chinese, QLocale::Taiwan), "zh_TW", "取消", nullptr},
-        {QLocale(QLocale::German, QLocale::Germany), "de", "Abbrechen", nullptr},
+        {QLocale::c(), "zh_CN", "取消", "查找范围：", "Ctrl+↑"},
+        {QLocale(QLocale::Chinese, QLocale::China), "zh_CN", "取消", "查找范围：", "Ctrl+↑"},
+        {QLocale(QLocale::Chinese, QLocale::Taiwan), "zh_TW", "取消", nullptr, "Ctrl+↑"},
+        {QLocale(QLocale::German, QLocale::Germany), "de", "Abbrechen", nullptr, nullptr},
         // A language the toolkit has no catalogue for.
-        {QLocale(QLocale::Swahili, QLocale::Kenya), "zh_CN", "取消", "查找范围："},
+        {QLocale(QLocale::Swahili, QLocale::Kenya), "zh_CN", "取消", "查找范围：", "Ctrl+↑"},
     };
     for (const Case& c : cases) {
         // The catalogue names its language, with or without the country.
@@ -38,9 +40,20 @@ TEST(ToolkitTranslations, DialogTextsFollowTheSystemLanguageWithChineseAsTheFall
             << c.locale.name().toStdString();
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel))
             << c.locale.name().toStdString();
-        if (c.lookIn)
+        if (c.lookIn) {
             EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(c.lookIn))
                 << c.locale.name().toStdString();
+        }
+        if (c.previousPage) {
+            EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+Up")).toString(QKeySequence::NativeText),
+                      QString::fromUtf8(c.previousPage));
+            EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+Down")).toString(QKeySequence::NativeText),
+                      QStringLiteral("Ctrl+↓"));
+            // Other key names stay the catalogue's.
+            EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+Home")).toString(QKeySequence::NativeText),
+                      QCoreApplication::translate("QShortcut", "Ctrl") + "+" +
+                          QCoreApplication::translate("QShortcut", "Home"));
+        }
         RemoveTranslators();
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");

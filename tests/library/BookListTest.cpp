@@ -42,6 +42,30 @@ TEST(BookList, ARowAFileUpdatedInPlaceAndRemoved) {
     EXPECT_EQ(list.Books()[1].Book.Path, "/c.wdx");
 }
 
+TEST(BookList, RemovingAFolderTakesItsUnreadBooksOnly) {
+    TBookList list;
+    ASSERT_TRUE(list.AddFolder("/books"));
+    ASSERT_TRUE(list.AddFolder("/books2"));
+    list.Put(Book("/books/a.wdx", "甲"));
+    list.Put(Book("/books/deep/b.wdx", "乙"));
+    list.Put(Book("/books/read.wdx", "读过"));
+    list.Put(Book("/books2/c.wdx", "丙")); // a folder whose name starts like the removed one
+    list.Put(Book("/other/d.wdx", "丁"));
+    list.SetLastRead("/books/read.wdx", 1700000000);
+
+    EXPECT_TRUE(list.RemoveFolder("/books"));
+    EXPECT_FALSE(list.RemoveFolder("/books"));
+    EXPECT_EQ(list.Folders(), (std::vector<std::string>{"/books2"}));
+    std::vector<std::string> paths;
+    for (const TBookEntry& e : list.Books())
+        paths.push_back(e.Book.Path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/books/read.wdx", "/books2/c.wdx", "/other/d.wdx"}));
+    // The rows are found where they are now.
+    for (size_t row = 0; row < paths.size(); ++row)
+        EXPECT_EQ(list.Find(paths[row]), static_cast<int>(row));
+    EXPECT_EQ(list.Find("/books/a.wdx"), -1);
+}
+
 TEST(BookList, FoldersAndBooksSurviveSaveAndLoad) {
     TempDir dir;
     TBookList list;

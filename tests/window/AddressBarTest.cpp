@@ -3,11 +3,11 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -165,29 +165,39 @@ TEST_F(AddressBar, HomePageLinksFollowTheServerAddress) {
     qunsetenv("WDXREADER3_SERVER1");
 }
 
-// "导航条" floats at the window's top right below both tool bars: the address bar and its search box stay
-// visible, and its own buttons show their captions whole.
-TEST_F(AddressBar, NavigationBarCoversNothingOfTheAddressBar) {
+// "导航条" sits at the right end of the tab row: it covers nothing of the page, the tabs or the bars above,
+// and its own buttons show their captions whole.
+TEST_F(AddressBar, NavigationBarCoversNothingOfThePageTheTabsOrTheBars) {
     Tfm_WDXReader3& w = Start();
     w.resize(1000, 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < 3; ++i)
+        w.NewBrowserTab();
     w.mniN_NavForm->trigger();
     ASSERT_TRUE(w.mniN_NavForm->isChecked());
-    Tfm_NavForm* nav = w.fm_NavForm;
-    ASSERT_TRUE(nav && nav->isVisible());
-    const QRect bar = nav->frameGeometry();
-    for (QWidget* covered :
-         std::initializer_list<QWidget*>{w.tlb1, w.tlb2, w.pnl_addr, w.cbb_Key, w.cbb_url}) {
-        const QRect r(covered->mapToGlobal(QPoint(0, 0)), covered->size());
-        EXPECT_FALSE(bar.intersects(r)) << covered->objectName().toStdString();
+    QToolBar* nav = w.tlb_Nav;
+    ASSERT_TRUE(WaitUntil([&] { return nav->isVisible(); }));
+    const auto inWindow = [&](QWidget* widget, QRect r) {
+        return r.translated(widget->mapTo(&w, QPoint(0, 0)));
+    };
+    const QRect bar = inWindow(nav, nav->rect());
+    for (QWidget* covered : std::initializer_list<QWidget*>{w.tlb1, w.tlb2, w.pnl_addr, w.cbb_Key, w.cbb_url,
+                                                            w.pgc_Main->currentWidget()}) {
+        EXPECT_FALSE(bar.intersects(inWindow(covered, covered->rect())))
+            << covered->objectName().toStdString();
     }
-    EXPECT_EQ(bar.right(), w.frameGeometry().right());
-    for (QAction* action : nav->tlb_Nav->actions()) {
-        if (action->isSeparator()) continue;
-        QWidget* button = nav->tlb_Nav->widgetForAction(action);
+    for (int i = 0; i < w.pgc_Main->count(); ++i)
+        EXPECT_FALSE(bar.intersects(inWindow(w.pgc_Main->TabBar(), w.pgc_Main->TabBar()->tabRect(i)))) << i;
+    EXPECT_TRUE(inWindow(w.pgc_Main, w.pgc_Main->rect()).contains(bar));
+    for (QAction* action : nav->actions()) {
+        QWidget* button = nav->widgetForAction(action);
         ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
         EXPECT_GE(button->width(), button->sizeHint().width()) << action->text().toStdString();
-        EXPECT_TRUE(nav->rect().contains(button->mapTo(nav, button->rect().bottomRight())))
-            << action->text().toStdString();
+        EXPECT_GE(button->height(), button->sizeHint().height()) << action->text().toStdString();
     }
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/navigation-bar.png"));
+    w.mniN_NavForm->trigger();
+    EXPECT_FALSE(nav->isVisible());
 }

@@ -2,12 +2,16 @@
 // book name, the anchors of web pages and of pages opened from a full-text result, and cut titles.
 #include "SearchBooks.h"
 
+#include "book/BookWriter.h"
 #include "common/Registry.h"
 #include "support/HttpTestServer.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace wdx;
 using namespace wdx::test;
@@ -69,7 +73,7 @@ TEST_F(Bookmarks, BookPageBookmarksAreStoredUnderTheBookAndOpenAgain) {
     EXPECT_TRUE(Marks().isEmpty());
 }
 
-TEST_F(Bookmarks, DeletionIsStoredOnlyWithTheNextAdd) {
+TEST_F(Bookmarks, ADeletionIsStoredAndCanBeUndone) {
     Tfm_WDXReader3& w = Start();
     const std::string guide = PackSearchBook(dir.File("Guide.wdx"));
     const std::string other = PackSearchBook(dir.File("Other.wdx"));
@@ -77,26 +81,77 @@ TEST_F(Bookmarks, DeletionIsStoredOnlyWithTheNextAdd) {
     const QString one = "one", two = "two", three = "three";
     Add(&one);
     Add(&two);
-    Select(0);
-    w.btn2->click();
-    EXPECT_EQ(Marks(), QStringList{"two"});
-    // Another book, then this one again: the deleted bookmark is back.
-    OpenAndWait(other, "wdx://reader/index.htm", "APPLE");
-    OpenAndWait(guide, "wdx://reader/index.htm", "APPLE");
-    EXPECT_EQ(Marks(), (QStringList{"one", "two"}));
-    // Deleting and then adding makes the deletion permanent.
+    Add(&three);
+    EXPECT_FALSE(w.act_UndoBookmark->isEnabled());
     Select(1);
     w.btn2->click();
-    Add(&three);
     EXPECT_EQ(Marks(), (QStringList{"one", "three"}));
+    EXPECT_EQ(StoredCount("Guide"), 2);
+    EXPECT_TRUE(w.act_UndoBookmark->isEnabled());
+    EXPECT_TRUE(w.btn_UndoBookmark->isVisibleTo(&w));
+    EXPECT_EQ(w.stat1Panel0->text(), "已删除书签“two”");
+    // Undo puts it back where it was, in the store too.
+    w.act_UndoBookmark->trigger();
+    EXPECT_EQ(Marks(), (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(Stored("Guide", "BookName1"), "two");
+    EXPECT_EQ(StoredCount("Guide"), 3);
+    EXPECT_FALSE(w.act_UndoBookmark->isEnabled());
+    EXPECT_FALSE(w.btn_UndoBookmark->isVisibleTo(&w));
+
+    // Deleted again, then another book and this one again: the deletion was kept.
+    Select(0);
+    w.btn2->click();
     OpenAndWait(other, "wdx://reader/index.htm", "APPLE");
+    // The undo belongs to the book it was made in.
+    EXPECT_FALSE(w.act_UndoBookmark->isEnabled());
     OpenAndWait(guide, "wdx://reader/index.htm", "APPLE");
-    EXPECT_EQ(Marks(), (QStringList{"one", "three"}));
+    EXPECT_EQ(Marks(), (QStringList{"two", "three"}));
     EXPECT_EQ(StoredCount("Guide"), 2);
     // Deleting without a selected line does nothing.
     w.lst_BookIndex->setCurrentIndex({});
     w.btn2->click();
     EXPECT_EQ(Marks().size(), 2);
+    EXPECT_FALSE(w.act_UndoBookmark->isEnabled());
+}
+
+TEST_F(Bookmarks, ABookmarkKeepsHowFarItsPageWasScrolled) {
+    TBookWriter writer(TBookFields{});
+    const int32_t tall =
+        writer.AddRecord("<html><head><title>Tall</title></head><body style=\"margin:0\">"
+                         "<div style=\"height:6000px\">top</div><p>bottom</p></body></html>");
+    const int32_t other =
+        writer.AddRecord("<html><head><title>Other</title></head><body>other</body></html>");
+    writer.Contents().push_back({"Tall", "tall.htm", tall, {}});
+    writer.Contents().push_back({"Other", "other.htm", other, {}});
+    const std::string book = dir.File("Tall.wdx");
+    ASSERT_TRUE(writer.WriteFile(book));
+    Tfm_WDXReader3& w = Start();
+    OpenAndWait(book, "wdx://reader/tall.htm", "top");
+    RunJs(Page(), "window.scrollTo(0, 2500)");
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "window.scrollY").toInt() == 2500; }));
+    Add();
+    ASSERT_TRUE(WaitUntil([&] { return Stored("Tall", "BookScrollY0") == "2500"; }))
+        << Stored("Tall", "BookScrollY0").toStdString();
+
+    // Elsewhere, then the bookmark: the page comes back scrolled where it was.
+    w.ShowEntry(w.Server().FindItem("other.htm"), "");
+    ASSERT_TRUE(WaitPage("wdx://reader/other.htm", "other"));
+    Select(0);
+    w.btn5->click();
+    ASSERT_TRUE(WaitPage("wdx://reader/tall.htm", "top"));
+    EXPECT_TRUE(WaitUntil([&] { return RunJs(Page(), "window.scrollY").toInt() == 2500; }))
+        << RunJs(Page(), "window.scrollY").toInt();
+
+    // And after a restart, from the store.
+    window.reset();
+    Start();
+    OpenAndWait(book, "wdx://reader/tall.htm", "top");
+    window->ShowEntry(window->Server().FindItem("other.htm"), "");
+    ASSERT_TRUE(WaitPage("wdx://reader/other.htm", "other"));
+    Select(0);
+    window->btn5->click();
+    ASSERT_TRUE(WaitPage("wdx://reader/tall.htm", "top"));
+    EXPECT_TRUE(WaitUntil([&] { return RunJs(Page(), "window.scrollY").toInt() == 2500; }));
 }
 
 TEST_F(Bookmarks, WebPageBookmarkKeepsItsFullAddress) {

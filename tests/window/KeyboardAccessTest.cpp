@@ -4,12 +4,14 @@
 // focus once it opened, and the keys switch the browsing tabs from anywhere.
 #include "WindowFixture.h"
 #include "commonqt/CommonQtTestSupport.h"
+#include "window/FindBar.h"
+
+#include <QToolBar>
 
 #include "book/BookWriter.h"
 #include "common/About.h"
 #include "common/AnsiCodec.h"
 #include "common/InputDialog.h"
-#include "common/NavForm.h"
 #include "common/PageControl.h"
 
 #include <QAccessible>
@@ -156,18 +158,13 @@ TEST_F(KeyboardAccess, EveryControlThatTakesTheFocusHasAChineseName) {
     });
     ShowAbout("WDXReader3", w.Color(), &w);
     w.mniN_NavForm->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return w.fm_NavForm->isVisible(); }));
-    missing << UnnamedIn(w.fm_NavForm, 0);
+    ASSERT_TRUE(WaitUntil([&] { return w.tlb_Nav->isVisible(); }));
+    missing << UnnamedIn(w.tlb_Nav, 0);
     w.pgc_Main->setCurrentIndex(0);
     w.act_WDXSearch->trigger();
-    QDialog* find = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QDialog* d : w.findChildren<QDialog*>())
-            if (d->isVisible()) find = d;
-        return find != nullptr;
-    }));
-    missing << UnnamedIn(find, 5); // the box, the check box, three buttons
-    find->close();
+    ASSERT_TRUE(WaitUntil([&] { return w.pnl_Find->isVisible(); }));
+    missing << UnnamedIn(w.pnl_Find, 5); // the box, the check box, three buttons
+    w.pnl_Find->Close();
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }
 

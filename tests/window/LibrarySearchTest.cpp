@@ -104,7 +104,7 @@ TEST_F(LibrarySearch, EveryBookIsSearchedAndAResultOpensItsBookWithTheKeyMarked)
     w.btn_SearchAll->click();
     ASSERT_TRUE(WaitUntil([&] { return !Running() && Status().contains("类似文档"); }, 120000));
     EXPECT_EQ(Lines(w.lst_search->model()), (QStringList{"第一页", "第三页"}));
-    EXPECT_EQ(Status(), "正在搜索：荷塘, 找到 2 类似文档.");
+    EXPECT_EQ(Status(), "搜索完毕：荷塘, 找到 2 类似文档.");
     w.cbb_SearchScope->setCurrentIndex(1);
     EXPECT_EQ(Lines(w.lst_search->model()), lines);
 }

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
@@ -220,4 +221,133 @@ TEST_F(Library, DeletedBookIsGreyedAndOnlyItCanBeRemoved) {
     Restart();
     ASSERT_TRUE(WaitSettled());
     EXPECT_EQ(Titles(), QStringList{"留下"});
+}
+
+TEST_F(Library, TheCountFollowsTheRowsWhateverAddsThem) {
+    const std::string listed = WriteSmallBook(dir.File("a/listed.wdx"), "书甲", "");
+    const std::string opened = WriteSmallBook(dir.File("b/opened.wdx"), "书乙", "");
+    ASSERT_TRUE(SaveRecentURLs(QString::fromStdString(Home(kRecentURLsFileName)), {Utf8ToGbk(listed)}));
+    Start();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(Lib().lbl_Count->text(), "共 1 本");
+    // A book opened that the list did not hold: one more row, and the count says so at once.
+    window->OpenWdx(Utf8ToGbk(opened));
+    ASSERT_TRUE(WaitText("page"));
+    EXPECT_EQ(Model().rowCount(), 2);
+    EXPECT_EQ(Lib().lbl_Count->text(), "共 2 本");
+    Lib().edt_Filter->setText("书乙");
+    EXPECT_EQ(Lib().lbl_Count->text(), "共 2 本，显示 1 本");
+}
+
+TEST_F(Library, TwoBooksOfOneNameAreToldApartByTheirFolders) {
+    WriteSmallBook(dir.File("books/甲/同名.wdx"), "同名书", "");
+    WriteSmallBook(dir.File("books/乙/同名.wdx"), "同名书", "");
+    // A file name that looks like markup is shown as it is in the tool tip.
+    WriteSmallBook(dir.File("books/丙/<img src=x>粗.wdx"), "标记", "");
+    Start();
+    ASSERT_TRUE(WaitSettled());
+    AddFolder(dir.File("books"));
+    ASSERT_TRUE(WaitUntil([&] { return Model().rowCount() == 3 && Lib().PendingScans() == 0; }));
+    const int folder = static_cast<int>(TBookColumn::Folder);
+    EXPECT_EQ(Model().headerData(folder, Qt::Horizontal).toString(), "位置");
+    QStringList folders = Column(folder);
+    folders.sort();
+    QStringList expected{QString::fromStdString(dir.File("books/丙")),
+                         QString::fromStdString(dir.File("books/乙")),
+                         QString::fromStdString(dir.File("books/甲"))};
+    expected.sort();
+    EXPECT_EQ(folders, expected) << folders.join('|').toStdString() << " / "
+                                 << expected.join('|').toStdString();
+    for (int row = 0; row < Model().rowCount(); ++row) {
+        const QString tip = Model().index(row, 0).data(Qt::ToolTipRole).toString();
+        const QString path = QString::fromStdString(Model().EntryAt(row)->Book.Path);
+        // The whole path, as plain text whatever the name holds.
+        EXPECT_TRUE(tip.contains(path.toHtmlEscaped())) << tip.toStdString();
+        EXPECT_FALSE(tip.contains("<img")) << tip.toStdString();
+    }
+    // What the user sees (build-test/screenshots/library-folders.png).
+    Lib().ShowLibrary();
+    ASSERT_TRUE(WaitSettled());
+    Lib().resize(960, 220);
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    EXPECT_TRUE(Lib().grab().save(WDX_BINARY_DIR "/screenshots/library-folders.png"));
+
+    // Sorted by folder, both ways.
+    Lib().tv_Library->sortByColumn(folder, Qt::AscendingOrder);
+    QStringList sorted = Column(folder);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }));
+    Lib().tv_Library->sortByColumn(folder, Qt::DescendingOrder);
+    QStringList reversed = Column(folder);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(reversed, sorted);
+}
+
+TEST_F(Library, AVanishedBookIsGreyedWhenTheReaderNotices) {
+    const std::string root = dir.File("lib");
+    const std::string atOpen = WriteSmallBook(root + "/open.wdx", "打开时发现", "");
+    const std::string atScan = WriteSmallBook(root + "/scan.wdx", "查看时发现", "");
+    Start();
+    ASSERT_TRUE(WaitSettled());
+    AddFolder(root);
+    ASSERT_TRUE(WaitUntil([&] { return Model().rowCount() == 2 && Lib().PendingScans() == 0; }));
+    const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+
+    // Opened from the list after its file went: greyed at once, and the reader says the file is gone.
+    std::filesystem::remove(atOpen);
+    Lib().edt_Filter->setText("打开时");
+    ASSERT_EQ(Model().rowCount(), 1);
+    const size_t before = messages.Requests().size();
+    Lib().tv_Library->setCurrentIndex(Model().index(0, 0));
+    emit Lib().tv_Library->doubleClicked(Model().index(0, 0));
+    EXPECT_TRUE(Model().EntryAt(0)->Missing);
+    EXPECT_EQ(Model().index(0, 0).data(Qt::ForegroundRole).value<QColor>(), grey);
+    EXPECT_GT(messages.Requests().size(), before);
+    Lib().edt_Filter->clear();
+
+    // Gone while the library was closed: greyed when the library is shown, without a restart.
+    std::filesystem::remove(atScan);
+    Lib().ShowLibrary();
+    ASSERT_TRUE(WaitUntil([&] {
+        const int row = RowOfTitle("查看时发现");
+        return Lib().PendingScans() == 0 && row >= 0 && Model().EntryAt(row)->Missing;
+    }));
+    EXPECT_EQ(Model().index(RowOfTitle("查看时发现"), 0).data(Qt::ForegroundRole).value<QColor>(), grey);
+}
+
+TEST_F(Library, AFolderIsRemovedWithItsUnreadBooks) {
+    const std::string root = dir.File("lib");
+    WriteSmallBook(root + "/unread.wdx", "未读", "");
+    const std::string read = WriteSmallBook(root + "/read.wdx", "读过", "");
+    const std::string other = dir.File("other");
+    WriteSmallBook(other + "/stay.wdx", "别处", "");
+    Start();
+    ASSERT_TRUE(WaitSettled());
+    AddFolder(root);
+    AddFolder(other);
+    ASSERT_TRUE(WaitUntil([&] { return Model().rowCount() == 3 && Lib().PendingScans() == 0; }));
+    window->OpenWdx(Utf8ToGbk(read));
+    ASSERT_TRUE(WaitText("page"));
+
+    // The folder menu lists the library's folders; choosing one removes it.
+    QMenu* menu = Lib().btn_RemoveFolder->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QString::fromStdString(root), QString::fromStdString(other)}));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(SortedTitles(), (QStringList{"别处", "读过"}));
+    EXPECT_EQ(Lib().lbl_Count->text(), "共 2 本");
+
+    // A later look through the folders does not bring them back, nor does a restart.
+    Lib().ShowLibrary();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(SortedTitles(), (QStringList{"别处", "读过"}));
+    Restart();
+    ASSERT_TRUE(WaitSettled());
+    EXPECT_EQ(SortedTitles(), (QStringList{"别处", "读过"}));
+    emit Lib().btn_RemoveFolder->menu()->aboutToShow();
+    EXPECT_EQ(Lib().btn_RemoveFolder->menu()->actions().size(), 1);
 }

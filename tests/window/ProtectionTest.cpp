@@ -39,8 +39,8 @@ using namespace wdx::test;
 namespace {
 
 const QString kMarker = "CLIPBOARD-MARKER";
-const QString kCopyMessage = "作者版权受到保护，不充许复制、另存为，详情请查看文件属性。";
-const QString kPrintMessage = "作者版权受到保护，不充许打印，详情请查看文件属性。";
+const QString kCopyMessage = "作者版权受到保护，不允许复制、另存为，详情请查看文件属性。";
+const QString kPrintMessage = "作者版权受到保护，不允许打印，详情请查看文件属性。";
 
 // The page's own script: what it saw of the keyboard, and buttons that copy and print as a script does.
 const char kPageScript[] = R"JS(

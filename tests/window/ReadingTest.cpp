@@ -282,10 +282,19 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
     TBookFields fields = DefaultFields();
     fields.Password = Gbk("密码");
     const std::string book = PackBook(dir.File("locked.wdx"), fields);
+    const QString first = "输入密码|请输入《测试书》的密码：\n文件：locked.wdx";
+    const QString again =
+        "输入密码|密码错误，请重新输入（还可以输入 %1 次）。\n请输入《测试书》的密码：\n文件：locked.wdx";
     struct Case {
         const char* name;
         std::optional<QString> answer;
-    } cases[] = {{"wrong", QString("错误")}, {"cancelled", std::nullopt}, {"empty", QString()}};
+        std::vector<QString> prompts;
+        bool told; // a wrong password is said so once the tries are spent; a cancel is the user's own choice
+    } cases[] = {
+        {"wrong", QString("错误"), {first, again.arg(2), again.arg(1)}, true},
+        {"cancelled", std::nullopt, {first}, false},
+        {"empty", QString(), {first, again.arg(2), again.arg(1)}, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window.reset();
@@ -294,10 +303,14 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
         const size_t before = messages.Requests().size();
         password = c.answer;
         w.OpenWdx(G(book));
-        EXPECT_EQ(passwordPrompts, (std::vector<QString>{"输入密码|请输入密码：   "}));
-        ASSERT_EQ(messages.Requests().size(), before + 1);
-        EXPECT_EQ(messages.LastText(), "密码错误, 请输入正确的密码");
-        EXPECT_EQ(messages.Requests().back().flags & 0xF0, MB_ICONEXCLAMATION);
+        EXPECT_EQ(passwordPrompts, c.prompts);
+        if (c.told) {
+            ASSERT_EQ(messages.Requests().size(), before + 1);
+            EXPECT_EQ(messages.LastText(), "密码错误, 请输入正确的密码");
+            EXPECT_EQ(messages.Requests().back().flags & 0xF0, MB_ICONEXCLAMATION);
+        } else {
+            EXPECT_EQ(messages.Requests().size(), before);
+        }
         EXPECT_EQ(w.Server().Book(), nullptr);
         EXPECT_EQ(w.tv_dirlist->model()->rowCount(), 0);
         EXPECT_FALSE(w.act_WDXComment->isEnabled());
@@ -306,6 +319,32 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
     password = QString("密码");
     OpenAndWait(book);
     EXPECT_EQ(TopTexts(window->tv_dirlist), (QStringList{"第一章", "第三章"}));
+}
+
+TEST_F(Reading, AWrongPasswordAsksAgainAndTheRightOneThenOpens) {
+    TBookFields fields = DefaultFields();
+    fields.Password = Gbk("密码");
+    // A hostile title: line breaks and control characters must not reshape the prompt.
+    fields.Title = Gbk("测试\r\n书\x1b\t名");
+    const std::string book = PackBook(dir.File("locked.wdx"), fields);
+    Tfm_WDXReader3& w = Start();
+    std::vector<QString> answers = {"错一", "密码"};
+    std::vector<InputDialogRequest> asked;
+    InputDialogHook() = [&](const InputDialogRequest& r) -> std::optional<QString> {
+        asked.push_back(r);
+        return asked.size() <= answers.size() ? answers[asked.size() - 1] : QString();
+    };
+    const size_t before = messages.Requests().size();
+    w.OpenWdx(G(book));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].masked);
+    EXPECT_EQ(asked[0].prompt, "请输入《测试 书 名》的密码：\n文件：locked.wdx");
+    EXPECT_EQ(asked[1].prompt,
+              "密码错误，请重新输入（还可以输入 2 次）。\n请输入《测试 书 名》的密码：\n文件：locked.wdx");
+    EXPECT_TRUE(asked[1].value.isEmpty()); // the wrong password is not offered again
+    EXPECT_EQ(messages.Requests().size(), before);
+    ASSERT_NE(w.Server().Book(), nullptr);
+    EXPECT_TRUE(WaitPage("wdx://reader/index.htm", "第一章正文"));
 }
 
 TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
@@ -319,13 +358,15 @@ TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
     struct Case {
         std::string path;
         std::optional<QString> answer;
-    } cases[] = {{lockedBook, std::nullopt}, {lockedBook, QString("错误")}, {notABook, std::nullopt}};
+        size_t told; // message boxes: none for a cancel
+    } cases[] = {
+        {lockedBook, std::nullopt, 0}, {lockedBook, QString("错误"), 1}, {notABook, std::nullopt, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         password = c.answer;
         const size_t before = messages.Requests().size();
         w.OpenWdx(G(c.path));
-        EXPECT_EQ(messages.Requests().size(), before + 1);
+        EXPECT_EQ(messages.Requests().size(), before + c.told);
         // The book, its tree, its page and its commands are all still there and working.
         EXPECT_EQ(w.Server().Book(), open);
         EXPECT_EQ(TopTexts(w.tv_dirlist), (QStringList{"第一章", "第三章"}));

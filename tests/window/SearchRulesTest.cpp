@@ -57,7 +57,7 @@ TEST(WebSearchTest, CharactersThatWouldCutTheQueryAreEncoded) {
 TEST(FullSearchTextTest, ProgressAndEndTexts) {
     EXPECT_EQ(GbkToUtf8(FullSearchProgressText(G("中文"), 150, 1002, 7)),
               "正在搜索：中文, 150/1002，已找到：7个");
-    EXPECT_EQ(GbkToUtf8(FullSearchEndText(" Key ", 0)), "正在搜索： Key , 找到 0 类似文档.");
+    EXPECT_EQ(GbkToUtf8(FullSearchEndText(" Key ", 0)), "搜索完毕： Key , 找到 0 类似文档.");
     EXPECT_EQ(FullSearchSuffix(" Key"), "?key= Key");
 }
 

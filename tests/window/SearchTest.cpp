@@ -147,7 +147,7 @@ TEST_F(Search, FullTextModeHandsTheKeyToTheFullTextPaneFromABookPageOnly) {
     EXPECT_EQ(w.lbledt_FullSearchKey->text(), "banana");
     ASSERT_TRUE(WaitSearchEnd());
     EXPECT_EQ(Results(), (QStringList{"第二章", "第三章"}));
-    EXPECT_EQ(Status(), "正在搜索：banana, 找到 2 类似文档.");
+    EXPECT_EQ(Status(), "搜索完毕：banana, 找到 2 类似文档.");
 }
 
 TEST_F(Search, FullTextMatchesRawBytesWithoutLetterCase) {
@@ -165,7 +165,7 @@ TEST_F(Search, FullTextMatchesRawBytesWithoutLetterCase) {
         EXPECT_EQ(w.btn_SearchAll->text(), "停止");
         ASSERT_TRUE(WaitSearchEnd()) << key;
         EXPECT_EQ(Results(), expected) << key;
-        EXPECT_EQ(Status(), QString("正在搜索：%1, 找到 %2 类似文档.").arg(key).arg(expected.size()));
+        EXPECT_EQ(Status(), QString("搜索完毕：%1, 找到 %2 类似文档.").arg(key).arg(expected.size()));
         EXPECT_EQ(w.btn_SearchAll->text(), "搜索");
     }
     // An empty key, or no book, starts nothing.
@@ -201,7 +201,7 @@ TEST_F(Search, UtfAndGbkBooksAnswerTheSameChineseKey) {
             FullSearch(key);
             ASSERT_TRUE(WaitSearchEnd()) << key;
             EXPECT_EQ(Results(), QStringList{"荷塘"}) << key;
-            EXPECT_EQ(Status(), QString("正在搜索：%1, 找到 1 类似文档.").arg(key));
+            EXPECT_EQ(Status(), QString("搜索完毕：%1, 找到 1 类似文档.").arg(key));
         }
         // The page search marks the rendered text.
         SearchFor("荷塘");
@@ -219,7 +219,7 @@ TEST_F(Search, BookWithTwoRecordTableEntriesEndsAtOnce) {
     ASSERT_EQ(w.Server().Book()->Header.EntryCount, 2);
     FullSearch("k");
     ASSERT_TRUE(WaitSearchEnd());
-    EXPECT_EQ(Status(), "正在搜索：k, 找到 0 类似文档.");
+    EXPECT_EQ(Status(), "搜索完毕：k, 找到 0 类似文档.");
     EXPECT_EQ(w.btn_SearchAll->text(), "搜索");
 }
 
@@ -244,7 +244,7 @@ TEST_F(Search, StopMidWayKeepsTheResultsAndCountsThem) {
     EXPECT_LT(found.size(), kPages) << "the search ended before the stop";
     EXPECT_EQ(found.front(), "P0");
     EXPECT_EQ(found.back(), QString("P%1").arg(found.size() - 1)); // records in order, none left out
-    EXPECT_EQ(Status(), QString("正在搜索：COMMON, 找到 %1 类似文档.").arg(found.size()));
+    EXPECT_EQ(Status(), QString("搜索完毕：COMMON, 找到 %1 类似文档.").arg(found.size()));
     // Results stay listed after the stop.
     QCoreApplication::processEvents();
     EXPECT_EQ(Results().size(), found.size());
@@ -265,7 +265,7 @@ TEST_F(Search, ProgressTextsAndClearingTheKeyStopsTheSearch) {
     const int found = w.lst_search->model()->rowCount();
     EXPECT_GT(found, 100);
     EXPECT_LT(found, kPages) << "the search ended before the key was cleared";
-    EXPECT_EQ(Status(), QString("正在搜索：, 找到 %1 类似文档.").arg(found));
+    EXPECT_EQ(Status(), QString("搜索完毕：, 找到 %1 类似文档.").arg(found));
     // Progress names the key as compared, a record divisible by 50, the book's entries and the count.
     ASSERT_FALSE(progress.isEmpty());
     static const QRegularExpression form("^正在搜索：common, (\\d+)/20002，已找到：(\\d+)个$");
@@ -449,7 +449,7 @@ TEST_F(Search, TheOpenBooksIndexIsMadeInTheBackgroundAndFindsWhatTheFullReadFind
         ASSERT_TRUE(WaitSearchEnd());
         EXPECT_EQ(Results(), expected);
         EXPECT_EQ(indexedText, Status());
-        EXPECT_EQ(Status(), QString("正在搜索：%1, 找到 11 类似文档.").arg(key));
+        EXPECT_EQ(Status(), QString("搜索完毕：%1, 找到 11 类似文档.").arg(key));
         w.BookIndex().Follow(*w.Server().Book()); // as at the book's open: the index is looked up again
         ASSERT_TRUE(WaitUntil([&] { return w.BookIndex().Ready(); }, 120000));
     }

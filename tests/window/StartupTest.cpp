@@ -104,6 +104,7 @@ TEST_F(Startup, ActionsCaptionsShortcutsAndTags) {
         {"act_saveas", "另存为...", "Ctrl+S", 8},
         {"act_Favorite", "收藏夹", "", 0},
         {"act_CloseWeb", "关闭该页", "Ctrl+W", 0},
+        {"act_NewTab", "新建标签页", "Ctrl+T", 0},
         {"act_browseMode", "文本模式", "", 1},
         {"act_NotImageMode", "无图片模式", "", 2},
         {"act_Help", "打开帮助", "", 1},
@@ -152,9 +153,9 @@ TEST_F(Startup, MenusInOrder) {
     for (const QAction* a : w.mm1->actions())
         titles << a->text();
     EXPECT_EQ(titles, (QStringList{"文件", "编辑", "视图", "工具", "帮助"}));
-    EXPECT_EQ(Entries(w.mm1File),
-              (QStringList{"打开...", "书架...", "另存为...", "-", "打印预览", "文件属性", "-", "退出"}));
-    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源"}));
+    EXPECT_EQ(Entries(w.mm1File), (QStringList{"新建标签页", "打开...", "书架...", "另存为...", "-",
+                                               "打印预览", "文件属性", "-", "退出"}));
+    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签"}));
     EXPECT_EQ(Entries(w.mm1View), (QStringList{"导航条", "侧边栏", "-", "主页", "刷新", "显示比例", "-",
                                                "前进      ", "后退", "停止", "-", "全屏显示"}));
     EXPECT_EQ(Entries(w.Nweb_Scle), (QStringList{"还原", "放大", "缩小"}));
@@ -162,8 +163,8 @@ TEST_F(Startup, MenusInOrder) {
                                                 "-", "记住阅读位置"}));
     EXPECT_EQ(Entries(w.mniColorScheme), (QStringList{"默认", "粉蓝", "粉绿", "粉红", "自定义"}));
     EXPECT_EQ(Entries(w.mm1Help), (QStringList{"打开帮助", "软件更新", "-", "关于"}));
-    EXPECT_EQ(Entries(w.pm_Main), (QStringList{"更多资源", "-", "浏览模式", "关闭该页", "关闭脚本提示",
-                                               "全屏显示", "-", "评论此文档", "共享此文档"}));
+    EXPECT_EQ(Entries(w.pm_Main), (QStringList{"更多资源", "-", "浏览模式", "新建标签页", "关闭该页",
+                                               "关闭脚本提示", "全屏显示", "-", "评论此文档", "共享此文档"}));
     EXPECT_EQ(Entries(w.pm_Webwdx), (QStringList{"更多资源", "-", "上一页", "下一页", "侧边栏", "-", "主页",
                                                  "后退", "前进", "-", "复制", "全选", "搜索", "查看源", "-",
                                                  "评论此文档", "共享此文档", "文件属性", "-"}));
