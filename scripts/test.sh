@@ -13,6 +13,8 @@ scripts/build.sh build-test -DWDX_SANITIZE=ON -DWDX_BENCH=OFF -DCMAKE_CXX_FLAGS_
 export WDXREADER3_HOME
 WDXREADER3_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME="$WDXREADER3_HOME/config" XDG_DATA_HOME="$WDXREADER3_HOME/data"
+# The full-disk tests fail rather than skip when they cannot mount their small disk.
+export WDX_REQUIRE_TMPFS=1
 (cd build-test && ctest --output-on-failure -j2 --timeout 300)
 # The package made from this very build: installed, started, checked and removed again.
 scripts/check-package.sh build-test

@@ -438,51 +438,68 @@ void TWebBrowser::StartHangWatch() {
 }
 
 void TWebBrowser::CheckHang() {
-    if (!Busy()) return;
-    const qint64 pid = page_->renderProcessPid();
-    if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
     // A slow page still answers a script; a renderer caught in a script of its own does not. No answer
     // alone proves nothing: while the window waits inside one of the engine's own tasks (a dialog opened
     // from a key the engine passed on, a wait for a page), no page answers at all. So the renderer is
-    // looked at meanwhile as well: one caught in a script runs all the time, one that waits sleeps.
-    const quint64 probe = ++hangProbe_;
-    struct TProbe {
-        bool answered = false;
-        int samples = 0;
-        int running = 0;
+    // looked at meanwhile as well: one caught in a script runs all the time, one that waits sleeps. A busy
+    // healthy page on a loaded machine can run and answer late once, so two probes in a row must go
+    // unanswered (`earlier`: the answer to the one before, still awaited).
+    auto probeOnce = std::make_shared<std::function<void(std::shared_ptr<bool>)>>();
+    std::weak_ptr<std::function<void(std::shared_ptr<bool>)>> again = probeOnce;
+    *probeOnce = [this, again](std::shared_ptr<bool> earlier) {
+        if (!Busy()) return;
+        const qint64 pid = page_->renderProcessPid();
+        if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+        const quint64 probe = ++hangProbe_;
+        struct TProbe {
+            int samples = 0;
+            int running = 0;
+        };
+        auto state = std::make_shared<TProbe>();
+        auto answered = std::make_shared<bool>(false);
+        page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
+                             Guarded([answered](const QVariant&) { *answered = true; }));
+        auto* sampler = new QTimer(this);
+        connect(sampler, &QTimer::timeout, this, [state, pid] {
+            ++state->samples;
+            if (MainThreadRunnable(pid)) ++state->running;
+        });
+        sampler->start(50);
+        std::weak_ptr<bool> alive = alive_;
+        // The page the user asked for, which the hung renderer keeps from showing.
+        const QUrl wanted = requested_ ? requestedUrl_ : loading_ ? loadingUrl_ : page_->url();
+        auto next = again.lock(); // kept alive by the timer until the verdict
+        QTimer::singleShot(
+            std::min(hangCheckMs_, 3000), this,
+            [this, alive, probe, state, answered, earlier, wanted, pid, sampler, next] {
+                if (alive.expired()) return;
+                sampler->deleteLater();
+                if (*answered || (earlier && *earlier) || probe != hangProbe_ || !Busy() ||
+                    pid != page_->renderProcessPid())
+                    return;
+                // Running in nine samples of ten: a scheduler that lets it wait its turn under load still
+                // shows it runnable; a sleeping renderer is not hung, and the watch looks again after its
+                // period.
+                if (state->samples < 4 || state->running * 10 < state->samples * 9) {
+                    DebugLog("TWebBrowser.HangWatch",
+                             ToGbk(QStringLiteral("no answer, but the renderer waits (%1 of %2 running): %3")
+                                       .arg(state->running)
+                                       .arg(state->samples)
+                                       .arg(wanted.toString())));
+                    StartHangWatch();
+                    return;
+                }
+                if (!earlier) {
+                    (*next)(answered); // the second probe at once; the first may still be answered meanwhile
+                    return;
+                }
+                lostUrl_ = wanted;
+                killedForHang_ = true;
+                // The engine has no call to stop a renderer; it reports the end like any other loss.
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            });
     };
-    auto state = std::make_shared<TProbe>();
-    page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                         Guarded([state](const QVariant&) { state->answered = true; }));
-    auto* sampler = new QTimer(this);
-    connect(sampler, &QTimer::timeout, this, [state, pid] {
-        ++state->samples;
-        if (MainThreadRunnable(pid)) ++state->running;
-    });
-    sampler->start(50);
-    std::weak_ptr<bool> alive = alive_;
-    // The page the user asked for, which the hung renderer keeps from showing.
-    const QUrl wanted = requested_ ? requestedUrl_ : loading_ ? loadingUrl_ : page_->url();
-    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, state, wanted, pid, sampler] {
-        if (alive.expired()) return;
-        sampler->deleteLater();
-        if (state->answered || probe != hangProbe_ || !Busy() || pid != page_->renderProcessPid()) return;
-        // Running in nine samples of ten: a scheduler that lets it wait its turn under load still shows it
-        // runnable; a sleeping renderer is not hung, and the watch looks again after its period.
-        if (state->samples < 4 || state->running * 10 < state->samples * 9) {
-            DebugLog("TWebBrowser.HangWatch",
-                     ToGbk(QStringLiteral("no answer, but the renderer waits (%1 of %2 running): %3")
-                               .arg(state->running)
-                               .arg(state->samples)
-                               .arg(wanted.toString())));
-            StartHangWatch();
-            return;
-        }
-        lostUrl_ = wanted;
-        killedForHang_ = true;
-        // The engine has no call to stop a renderer; it reports the end like any other loss.
-        ::kill(static_cast<pid_t>(pid), SIGKILL);
-    });
+    (*probeOnce)(nullptr);
 }
 
 std::function<void(const QVariant&)> TWebBrowser::Guarded(std::function<void(const QVariant&)> fn) {

@@ -67,6 +67,25 @@ void RunToEnd(TFullTextSearch& s, Observed& o, const std::string& key) {
 
 } // namespace
 
+// The reference walk itself, against results counted by hand from ManyPages (page i is record i + 2; pages
+// with i % 19 == 0 have no contents entry, records 50 and 303 cannot be read).
+TEST(FullTextSearch, TheReferenceFindsWhatThePagesHold) {
+    EXPECT_EQ(FullSearchKey("  Needle\t"), "needle");
+    EXPECT_EQ(FullSearchKey("\x81\x41XYZ"), "\x81\x41xyz");
+    EXPECT_EQ(FullSearchKey("   "), "");
+    Book b(ManyPages(), "pw");
+    const Reference rare = SequentialSearch(b, [](int32_t) { return std::string("RARE-word"); });
+    EXPECT_EQ(rare.Lines, (std::vector<Line>{{489, Utf8ToGbk("第489页")}}));
+    // 变形 on pages 0, 11, ..., 594 (55), without 0, 209 and 418 (no entry).
+    const Reference shape = SequentialSearch(b, [](int32_t) { return Utf8ToGbk("变形"); });
+    ASSERT_EQ(shape.Lines.size(), 52u);
+    EXPECT_EQ(shape.Lines[0], (Line{13, Utf8ToGbk("第13页")}));
+    EXPECT_EQ(shape.Lines[1], (Line{24, Utf8ToGbk("第24页")}));
+    EXPECT_EQ(shape.Lines.back(), (Line{596, Utf8ToGbk("第596页")}));
+    // "Axyz" is in no page: 丂's trail byte is no letter.
+    EXPECT_TRUE(SequentialSearch(b, [](int32_t) { return std::string("Axyz"); }).Lines.empty());
+}
+
 TEST(FullTextSearch, KeyTableMatchesTheSequentialWalkForEveryWorkerCount) {
     Book b(ManyPages(), "pw");
     const std::vector<std::string> keys = {

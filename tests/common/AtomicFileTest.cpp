@@ -85,7 +85,7 @@ TEST(AtomicFileTest, AFullDiskLeavesTheOldFileByteForByte) {
     TempDir dir;
     std::filesystem::create_directories(dir.File("disk"));
     TmpfsMount disk(dir.File("disk"));
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    WDX_REQUIRE_MOUNT(disk);
     const std::string old = "[URLs]\r\nurl0=http://a.test\r\nCount=1\r\n";
     const std::string file = dir.Write("disk/RURLs.dat", old);
     // No byte free at all, and room for a page but not for the whole new content.

@@ -96,7 +96,7 @@ TEST_F(Registration, WrittenTwiceNotifiesOnce) {
 
 TEST_F(Registration, AFullDiskLeavesTheEntryAndTheTypeByteForByte) {
     test::TmpfsMount disk(QFile::encodeName(home.path()).toStdString());
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    WDX_REQUIRE_MOUNT(disk);
     const auto registerProgram = [](const QString& program) {
         return RegisterFileType(QStringLiteral(".wdx"), QStringLiteral("WDXReader"),
                                 QStringLiteral("WDXReader file type"), false, 0, program);

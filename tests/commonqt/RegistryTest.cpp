@@ -185,7 +185,7 @@ TEST(Registry, EveryRewriteIsSeenAtOnce) {
     const QString folder = QFileInfo(IniPath()).absolutePath();
     ASSERT_TRUE(QDir().mkpath(folder));
     wdx::test::TmpfsMount memory(QFile::encodeName(folder).toStdString(), "1m");
-    if (!memory.Mounted()) GTEST_SKIP() << memory.Reason();
+    WDX_REQUIRE_MOUNT(memory);
     for (int i = 0; i < 300; ++i) {
         const QString value = i % 2 ? QStringLiteral("tick") : QStringLiteral("tock");
         ASSERT_TRUE(wdx::WriteRegString(kKey, "Clock", value));
@@ -197,7 +197,7 @@ TEST(Registry, AFullDiskLeavesTheFileByteForByteAndTheWriteFails) {
     const QString folder = QFileInfo(IniPath()).absolutePath();
     ASSERT_TRUE(QDir().mkpath(folder));
     wdx::test::TmpfsMount disk(QFile::encodeName(folder).toStdString());
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    WDX_REQUIRE_MOUNT(disk);
     const QString book = QStringLiteral("Software\\WDXReader3\\Guide");
     ASSERT_TRUE(wdx::WriteRegValues(book, {{"BookName0", QStringLiteral("第一章")},
                                            {"BookAnchor0", QStringLiteral("a.htm#1")},

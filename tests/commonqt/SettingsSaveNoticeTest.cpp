@@ -54,10 +54,8 @@ TEST(SettingsSaveNotice, AFormSavingOnAFullDiskTellsTheUserOnce) {
     MessageBoxRecorder boxes;
     {
         test::TmpfsMount disk(QFile::encodeName(folder).toStdString());
-        if (!disk.Mounted()) {
-            SetProgramSettingsKey(savedKey);
-            GTEST_SKIP() << disk.Reason();
-        }
+        if (!disk.Mounted()) SetProgramSettingsKey(savedKey);
+        WDX_REQUIRE_MOUNT(disk);
         ASSERT_TRUE(form.WriteSettingInteger(QStringLiteral("FackColor-WDXReader3"), 1));
         ASSERT_TRUE(disk.Fill(4096));
         EXPECT_FALSE(form.WriteSettingInteger(QStringLiteral("FackColor-WDXReader3"), 2));

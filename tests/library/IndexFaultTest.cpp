@@ -196,7 +196,7 @@ TEST(IndexFaults, AFullDiskLeavesNoIndexAndTheSearchReadsEveryRecord) {
     const std::string folder = outer.File("cache");
     fs::create_directories(folder);
     TmpfsMount disk(folder, "4m");
-    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    WDX_REQUIRE_MOUNT(disk);
     Book b(IndexPages());
     ASSERT_TRUE(disk.Fill(48 * 1024)); // room for the start of the file, not for all of it
     LogLines log;

@@ -158,6 +158,9 @@ TEST(XMLHttpGet, ServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(server.CountFor("/hang"), 1) << "a time-out is not a status 0";
     ::testing::Test::RecordProperty("elapsed_ms_for_1000_ms_timeout", static_cast<int>(elapsed));
     std::printf("time-out of 1000 ms returned after %lld ms\n", static_cast<long long>(elapsed));
+    // Not before its time, and not much after it (generous for a loaded machine).
+    EXPECT_GE(elapsed, 900);
+    EXPECT_LT(elapsed, 6000);
 }
 
 TEST(XMLHttpGet, NegativeTimeOutExpiresAtTheFirstCheck) {

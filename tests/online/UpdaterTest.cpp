@@ -111,7 +111,10 @@ TEST_F(UpdaterTest, StoppedWhileWaitingOnADeadServer) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(TGetUpdater::Stop(worker, 100)) << "the worker ends within the 100 ms it is given";
-    std::printf("worker stopped after %lld ms\n", static_cast<long long>(timer.elapsed()));
+    const qint64 stopped = timer.elapsed();
+    std::printf("worker stopped after %lld ms\n", static_cast<long long>(stopped));
+    // The server would hold it for the 30 s of its time-out (a bound generous for a loaded machine).
+    EXPECT_LT(stopped, 3000);
     EXPECT_TRUE(worker.isNull());
     QCoreApplication::processEvents();
     EXPECT_TRUE(posted.empty());

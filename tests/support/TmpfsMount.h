@@ -1,8 +1,10 @@
 #pragma once
 // A small tmpfs mounted over a folder for the life of the object: a memory file system, and one that a
-// test can fill to watch writers meet ENOSPC. Mounting needs privileges: Mounted() is false, with
-// Reason(), where it is refused.
+// test can fill to watch writers meet ENOSPC. Mounting needs privileges (root, or a user namespace of
+// one's own: `unshare -Urm`): Mounted() is false, with Reason(), where it is refused. A test then skips,
+// unless WDX_REQUIRE_TMPFS is set (CI, and ctest's runs in a user namespace): then it fails.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -63,3 +65,12 @@ private:
 };
 
 } // namespace wdx::test
+
+// In a test body: skips the test (or fails it where a mount is required) when `disk` is not mounted.
+#define WDX_REQUIRE_MOUNT(disk)                                                                              \
+    do {                                                                                                     \
+        if (!(disk).Mounted()) {                                                                             \
+            if (std::getenv("WDX_REQUIRE_TMPFS")) FAIL() << (disk).Reason();                                 \
+            GTEST_SKIP() << (disk).Reason() << " (run in `unshare -Urm`)";                                   \
+        }                                                                                                    \
+    } while (0)

@@ -44,7 +44,7 @@ TEST(ContentsTreeModel, ShowsTheTreeInOrderAndFlattensBelowTheShownLevels) {
         SCOPED_TRACE(levels);
         LoadedContents l(DeepToc(levels));
         TContentsTreeModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.SetContents(&l.model);
 
         std::vector<std::pair<const TContentNode*, int>> shown;
@@ -75,7 +75,7 @@ TEST(ContentLinesModel, ShowsLinesInPlaceOrItsOwn) {
     LoadedContents l("<ul>\n" + TocEntry("b", 2) + TocEntry("A", 3) + TocEntry(Utf8ToGbk("中文"), 4) +
                      "</ul>\nend\n");
     TContentLinesModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 0);
     model.SetLines(&l.model.Index);
     ASSERT_EQ(model.rowCount(), 3);

@@ -134,10 +134,8 @@ TEST(HomePageHtmlTest, LongNamesAreShortenedButLinksKeepTheFullPath) {
     const std::string url = "http://www.example.com/a/very/long/address/that/goes/on/and/on.html";
     const std::string page = HomePageHtml({path, url});
 
-    const std::string shortName = TruncateText(name, 46, "..");
-    ASSERT_LT(shortName.size(), name.size());
-    EXPECT_EQ(shortName.substr(shortName.size() - 2), "..");
-    EXPECT_EQ(GbkToUtf8(shortName).find('?'), std::string::npos); // no double-byte character split
+    // 46 bytes asked: whole characters up to one past them (24 of 2 bytes), then "..".
+    const std::string shortName = Gbk("一本书名非常非常长的电子书，长到首页的书名栏放不..");
     const std::string books = HistoryTable(page, 0);
     EXPECT_NE(books.find("\">" + shortName + " </a>"), std::string::npos);
     EXPECT_EQ(books.find(">" + name + " </a>"), std::string::npos);
@@ -146,7 +144,7 @@ TEST(HomePageHtmlTest, LongNamesAreShortenedButLinksKeepTheFullPath) {
     EXPECT_NE(books.find(Gbk("对[") + name + Gbk("]文档的评论")), std::string::npos);
 
     const std::string webs = HistoryTable(page, 1);
-    EXPECT_NE(webs.find("\">" + TruncateText(url, 42, "..") + " </a>"), std::string::npos);
+    EXPECT_NE(webs.find("\">http://www.example.com/a/very/long/address.. </a>"), std::string::npos);
     EXPECT_EQ(webs.find("\">" + url + " </a>"), std::string::npos);
     EXPECT_NE(webs.find("title=\"" + url + "\""), std::string::npos);
 }
@@ -164,9 +162,10 @@ TEST(HomePageHtmlTest, ValuesAreTextNeverMarkup) {
     EXPECT_NE(HistoryTable(page, 0).find("HREF=\"open://|" + book + "|\" title=\"" + book + "\">"),
               std::string::npos)
         << page;
-    EXPECT_NE(HistoryTable(page, 0).find(Utf8ToGbk("title=\"对[x&quot;&gt;&lt;img src=x onerror=&#39;f()&#39;&gt;"
-                                                   "%d.wdx]文档的评论\">")),
-              std::string::npos)
+    EXPECT_NE(
+        HistoryTable(page, 0).find(Utf8ToGbk("title=\"对[x&quot;&gt;&lt;img src=x onerror=&#39;f()&#39;&gt;"
+                                             "%d.wdx]文档的评论\">")),
+        std::string::npos)
         << page;
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_NE(page.find("</table></body></html>"), std::string::npos);

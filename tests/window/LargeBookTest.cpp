@@ -95,6 +95,9 @@ TEST_F(LargeBook, HundredThousandEntriesOpenAndFindByPrefix) {
     ASSERT_TRUE(WaitUntil([&] { return answeredMs >= 0; }));
     RecordProperty("queued_call_ms", static_cast<int>(answeredMs));
     std::printf("queued call answered %lld ms after the open returned\n", static_cast<long long>(answeredMs));
+    // The contents load in the background: the window answers at once, not after the book's thousands of
+    // entries (a bound generous for a loaded machine and the sanitizers).
+    EXPECT_LT(answeredMs, 3000);
 
     ASSERT_TRUE(WaitPage("wdx://reader/c000/index.htm", "Chapter 000 text"));
     const QAbstractItemModel* tree = w.tv_dirlist->model();

@@ -116,8 +116,9 @@ TEST_F(LibrarySearch, StopAndAnotherKeyEndTheSearchAndTheWindowClosesDuringOne) 
     const std::string shelf = dir.File("shelf");
     constexpr int kBooks = 40;
     for (int i = 0; i < kBooks; ++i)
+        // Pages of some length, so that the search is still running after its first books.
         PackBook(shelf + "/b" + std::to_string(i) + ".wdx", "书", "",
-                 {{"页", SearchPage("页", "<p>荷塘</p>")}});
+                 {{"页", SearchPage("页", ("<p>" + std::string(300000, 'x') + "</p><p>荷塘</p>").c_str())}});
     w.fm_Library->AddFolder(QString::fromStdString(shelf));
     ASSERT_TRUE(WaitUntil([&] {
         return w.fm_Library->Loaded() && w.fm_Library->PendingScans() == 0 &&
@@ -130,12 +131,18 @@ TEST_F(LibrarySearch, StopAndAnotherKeyEndTheSearchAndTheWindowClosesDuringOne) 
         w.lbledt_FullSearchKey->setText("荷塘");
         w.btn_SearchAll->click();
         ASSERT_TRUE(Running());
+        // Stopped once it has found a book, so that what the list keeps is checked below.
+        ASSERT_TRUE(
+            WaitUntil([&] { return Lines(w.lst_search->model()).size() >= 2 || !Running(); }, 120000));
+        ASSERT_TRUE(Running()) << "the search of all the books ended before the stop";
         end();
         EXPECT_FALSE(Running());
         EXPECT_EQ(w.btn_SearchAll->text(), "搜索");
         ASSERT_TRUE(WaitUntil([&] { return Status().startsWith("全部书籍"); }, 120000));
         const QStringList lines = Lines(w.lst_search->model());
         EXPECT_EQ(lines.size() % 2, 0);
+        EXPECT_GE(lines.size(), 2);
+        EXPECT_LT(lines.size(), 2 * kBooks) << "stopped, not run to its end";
         for (int i = 0; i + 1 < lines.size(); i += 2)
             EXPECT_EQ(lines.mid(i, 2), (QStringList{"书 (1)", "    页"}));
         EXPECT_EQ(Status(), QString("全部书籍：荷塘, 找到 %1 类似文档, %1 本书.").arg(lines.size() / 2));

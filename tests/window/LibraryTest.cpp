@@ -2,6 +2,7 @@
 // nested folders, a book with a password by its header only, no file that is not a book), filtering,
 // sorting, opening by Enter, a deleted book greyed and removable, the list kept across a restart.
 #include "WindowFixture.h"
+#include "support/ImagePixels.h"
 
 #include "common/AnsiCodec.h"
 #include "library/LibraryBooks.h"
@@ -131,7 +132,15 @@ TEST_F(Library, FolderTreeGivesItsBooksFilteredSortedAndOpenedByEnter) {
     Lib().tv_Library->selectionModel()->select(Model().index(1, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(Lib().grab().save(WDX_BINARY_DIR "/screenshots/library.png"));
+    {
+        const QImage shot = Lib().grab().toImage();
+        EXPECT_TRUE(shot.save(WDX_BINARY_DIR "/screenshots/library.png"));
+        // The rows are on the screen.
+        QWidget* rows = Lib().tv_Library->viewport();
+        const QRect area(rows->mapTo(&Lib(), QPoint(0, 0)) * shot.devicePixelRatio(),
+                         rows->size() * shot.devicePixelRatio());
+        EXPECT_GT(CountPixels(shot, area, IsInk), 100);
+    }
 
     // Enter on a row opens its book in the reader.
     Lib().edt_Filter->setText("三国");
@@ -195,7 +204,15 @@ TEST_F(Library, DeletedBookIsGreyedAndOnlyItCanBeRemoved) {
     Lib().ShowLibrary();
     Lib().resize(860, 200);
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(Lib().grab().save(WDX_BINARY_DIR "/screenshots/library-missing.png"));
+    {
+        const QImage shot = Lib().grab().toImage();
+        EXPECT_TRUE(shot.save(WDX_BINARY_DIR "/screenshots/library-missing.png"));
+        // The rows are on the screen.
+        QWidget* rows = Lib().tv_Library->viewport();
+        const QRect area(rows->mapTo(&Lib(), QPoint(0, 0)) * shot.devicePixelRatio(),
+                         rows->size() * shot.devicePixelRatio());
+        EXPECT_GT(CountPixels(shot, area, IsInk), 100);
+    }
 
     // A book that is there stays; the missing one goes, and stays gone after a restart.
     Lib().tv_Library->selectAll();

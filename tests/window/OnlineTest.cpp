@@ -229,6 +229,10 @@ TEST_F(OnlineWindowTest, SlowServerNeverHoldsTheWindow) {
     EXPECT_TRUE(worker.isNull());
     std::printf("queued call ran after %lld ms; window destroyed in %lld ms\n",
                 static_cast<long long>(latency), static_cast<long long>(closing));
+    // The server never answers: waits of its time-out (30 s) would show here. Generous bounds for a loaded
+    // machine.
+    EXPECT_LT(latency, 3000);
+    EXPECT_LT(closing, 5000);
 }
 
 TEST_F(OnlineWindowTest, OfflineSendsNothing) {
@@ -272,18 +276,18 @@ TEST_F(OnlineWindowTest, OnlyWebLinksOfTheTreeAreFollowed) {
     w.pgc_navTree->setCurrentWidget(w.tbs_EbookNav);
     ASSERT_EQ(w.tv_Ebooks->topLevelItemCount(), 6);
     const qsizetype newsRequests = server.Requests().size();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 5; ++i)
         ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(i));
-        WaitUntil([] { return false; }, 300);
-    }
-    EXPECT_EQ(w.wb_home->LocationURL(), "about:blank");
+    // A web link is followed as before; clicked last, its page is the barrier the others had to pass.
+    ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(5));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountFor("/web.html") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return w.wb_home->LocationURL() == web; }));
     EXPECT_EQ(w.Server().Book(), nullptr);
     EXPECT_EQ(w.AddressItems(), std::vector<std::string>{"/books/kept.wdx"}) << "the book history stays";
     EXPECT_FALSE(Text().contains("root:")) << "no local file shown";
-    EXPECT_EQ(server.Requests().size(), newsRequests);
-    // A web link is followed as before.
-    ClickItem(w.tv_Ebooks, w.tv_Ebooks->topLevelItem(5));
-    EXPECT_TRUE(WaitUntil([&] { return server.CountFor("/web.html") == 1; }));
+    EXPECT_EQ(server.CountFor("/js"), 0);
+    EXPECT_EQ(server.CountFor("/data"), 0);
+    EXPECT_GE(server.Requests().size(), newsRequests + 1);
 }
 
 TEST_F(OnlineWindowTest, BackgroundWorkWaitsForTheFirstPageUnlessAskedFor) {

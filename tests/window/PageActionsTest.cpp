@@ -147,6 +147,9 @@ TEST_F(PageActions, DialogsInALoopComeOneAtATimeUntilTheUserStopsThem) {
     EXPECT_TRUE(answerer.queuedCallRanWhileOpen);
     std::printf("longest wait of a queued call while a page dialog was open: %lld ms\n",
                 static_cast<long long>(answerer.longestQueuedWaitMs));
+    // The box is answered within 10 ms: a window that ran queued calls only between boxes would still pass
+    // the check above, but not a bound of seconds (generous, for a loaded machine).
+    EXPECT_LT(answerer.longestQueuedWaitMs, 3000);
     // Another document of the page may speak again.
     window->ShowEntry(Entry("two.htm"), "");
     ASSERT_TRUE(WaitText("TWO-TEXT"));
@@ -168,18 +171,25 @@ TEST_F(PageActions, ScriptPrintsWindowsAndSavesWaitForTheUsersInput) {
     EXPECT_EQ(window->pgc_Main->count(), 1);
     EXPECT_TRUE(saveRequests.empty());
 
-    // The user's own clicks: one refusal, one window, one save each.
+    // The user's own clicks: one refusal, one window, one save each. Each comes from the page after what
+    // its script asked for, so the exact counts also show that nothing of the script's came late.
     ASSERT_TRUE(ClickInPage("#print"));
-    ASSERT_TRUE(WaitUntil([&] { return messages.Requests().size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return messages.Requests().size() >= 1; }));
+    EXPECT_EQ(messages.Requests().size(), 1u);
     ASSERT_TRUE(ClickInPage("#open"));
-    ASSERT_TRUE(WaitUntil([&] { return window->pgc_Main->count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return window->pgc_Main->count() >= 2; }));
+    EXPECT_EQ(window->pgc_Main->count(), 2);
     window->pgc_Main->setCurrentIndex(0);
     ASSERT_TRUE(ClickInPage("#zip"));
-    ASSERT_TRUE(WaitUntil([&] { return saveRequests.size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return saveRequests.size() >= 1; }));
+    ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests.front(), "a.zip");
-    WaitUntil([] { return false; }, 500);
-    EXPECT_EQ(messages.Requests().size(), 1u);
+    // A last click as the barrier: its refusal is the second one, after anything the clicks above caused.
+    ASSERT_TRUE(ClickInPage("#print"));
+    ASSERT_TRUE(WaitUntil([&] { return messages.Requests().size() >= 2; }));
+    EXPECT_EQ(messages.Requests().size(), 2u);
     EXPECT_EQ(window->pgc_Main->count(), 2);
+    EXPECT_EQ(saveRequests.size(), 1u);
 }
 
 TEST_F(PageActions, AHungPageIsStoppedAndItsTabGoesOn) {

@@ -2,6 +2,7 @@
 // following each other, refusals and password failures, tabs for new windows, the home page and its
 // links, the properties page, and archive resources saved instead of shown.
 #include "WindowFixture.h"
+#include "support/ImagePixels.h"
 #include "support/PageInput.h"
 #include "support/TestImages.h"
 
@@ -733,5 +734,13 @@ TEST_F(Reading, ScreenshotOfAnOpenBook) {
     // Let the engine paint the page it has laid out.
     WaitUntil([] { return false; }, 500);
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/book-open.png"));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(WDX_BINARY_DIR "/screenshots/book-open.png"));
+    // The page's text and the contents tree's entries are on the screen.
+    const auto area = [&](QWidget* widget) {
+        return QRect(widget->mapTo(&w, QPoint(0, 0)) * shot.devicePixelRatio(),
+                     widget->size() * shot.devicePixelRatio());
+    };
+    EXPECT_GT(CountPixels(shot, area(w.wb_home), IsInk), 50);
+    EXPECT_GT(CountPixels(shot, area(w.tv_dirlist->viewport()), IsInk), 50);
 }

@@ -3,6 +3,7 @@
 // worker threads (stop, key edits, another book or the window's end while it runs), opening results, and
 // the index search.
 #include "SearchBooks.h"
+#include "support/ImagePixels.h"
 
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
@@ -394,7 +395,15 @@ TEST_F(Search, ScreenshotOfFullTextResults) {
     // Let the engine paint the page it has laid out.
     WaitUntil([] { return false; }, 500);
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
-    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/search-results.png"));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(WDX_BINARY_DIR "/screenshots/search-results.png"));
+    // The mark is on the screen in the page, the results in their list.
+    const auto area = [&](QWidget* widget) {
+        return QRect(widget->mapTo(&w, QPoint(0, 0)) * shot.devicePixelRatio(),
+                     widget->size() * shot.devicePixelRatio());
+    };
+    EXPECT_GT(CountPixels(shot, area(w.wb_home), IsMarkYellow), 50);
+    EXPECT_GT(CountPixels(shot, area(w.lst_search->viewport()), IsInk), 50);
 }
 
 TEST_F(Search, ASearchAskedForWhileTheBookLoadsFindsEveryPage) {

@@ -1,5 +1,6 @@
 // The window as it comes up: state, actions, menus, and the quit question.
 #include "WindowFixture.h"
+#include "support/ImagePixels.h"
 
 #include "book/BookWriter.h"
 #include "common/PageControl.h"
@@ -72,7 +73,12 @@ TEST_F(Startup, FirstRunState) {
     // What a user sees first.
     QDir().mkpath(WDX_BINARY_DIR "/screenshots");
     WaitUntil([] { return false; }, 500);
-    EXPECT_TRUE(w.grab().save(WDX_BINARY_DIR "/screenshots/startup.png"));
+    const QImage shot = w.grab().toImage();
+    EXPECT_TRUE(shot.save(WDX_BINARY_DIR "/screenshots/startup.png"));
+    // The home page's texts are on the screen, not only in its document.
+    const QRect page(w.wb_home->mapTo(&w, QPoint(0, 0)) * shot.devicePixelRatio(),
+                     w.wb_home->size() * shot.devicePixelRatio());
+    EXPECT_GT(CountPixels(shot, page, IsInk), 200);
 }
 
 TEST_F(Startup, ActionsCaptionsShortcutsAndTags) {

@@ -75,8 +75,17 @@ TEST_F(XInput, EnterInTheAddressBoxWithItsCompletionListOpenGoesToTheAddressPick
     const std::string first = WriteXBook(dir.File("books/first.wdx"), "甲书", kPages);
     const std::string second =
         WriteXBook(dir.File("books/second.wdx"), "乙书", {{"One", "乙书第一页"}, {"Two", "乙书第二页"}});
+    const std::string third =
+        WriteXBook(dir.File("books/third.wdx"), "丙书", {{"One", "丙书第一页"}, {"Two", "丙书第二页"}});
     OpenBook(first, "第一页正文");
     OpenBook(second, "乙书第一页");
+    // A path that is in no history: no list opens, Enter goes to it.
+    ClickInto(w.cbb_url);
+    ASSERT_TRUE(XKey("ctrl+a BackSpace"));
+    ASSERT_TRUE(XType(QString::fromStdString(third)));
+    ASSERT_FALSE(w.cbb_url->completer()->popup()->isVisible());
+    ASSERT_TRUE(XKey("Return"));
+    EXPECT_TRUE(WaitText("丙书第一页", Front()));
     // Both books are in the address history now; the first letters of the first one open the list.
     ClickInto(w.cbb_url);
     ASSERT_TRUE(XKey("ctrl+a BackSpace"));

@@ -2,6 +2,7 @@
 // keys, the library key, the zoom wheel and a click on a contents entry.
 #include "XInputFixture.h"
 
+#include "support/HttpTestServer.h"
 #include "window/LibraryWindow.h"
 
 #include <QTreeView>
@@ -128,4 +129,29 @@ TEST_F(XInput, CtrlWheelOverThePageZoomsItOneStepPerNotch) {
     // The engine did not zoom as well, and the wheel gave the page the focus.
     EXPECT_EQ(page->zoomFactor(), 1.0);
     EXPECT_TRUE(FocusInPage());
+}
+
+// On a web page the contents keys belong to the page; the engine hands the ones it does not use on to the
+// view's parent, where they must not become the window's shortcuts (the book would replace the page).
+TEST_F(XInput, CtrlDownInAWebPageGoesToThePageNotToTheContents) {
+    HttpTestServer web(
+        "<html><body><p>WEB-PAGE</p><script>var keys = [];"
+        " addEventListener('keydown', function (e) { keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key); });"
+        "</script></body></html>");
+    Tfm_WDXReader3& w = StartOnScreen();
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    TWebBrowser* page = Front();
+    page->Navigate(web.Url("/").toStdString());
+    ASSERT_TRUE(WaitText("WEB-PAGE", page));
+    ASSERT_TRUE(ClickIntoPage());
+    ASSERT_TRUE(XKey("ctrl+Down"));
+    // The barrier: a key the page records after the one under test.
+    ASSERT_TRUE(XKey("x"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return RunJs(page->page(), "keys.join(' ')").toString().endsWith("x"); }, 5000))
+        << RunJs(page->page(), "keys.join(' ')").toString().toStdString();
+    EXPECT_TRUE(RunJs(page->page(), "keys.join(' ')").toString().contains("ctrl+ArrowDown"));
+    EXPECT_TRUE(Text(page).contains("WEB-PAGE")) << Text(page).toStdString();
+    EXPECT_EQ(page->page()->url().path(), "/");
+    (void)w;
 }
