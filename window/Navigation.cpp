@@ -11,6 +11,7 @@
 #include "common/ServerAddress.h"
 #include "common/SystemIcons.h"
 #include "common/TextUtils.h"
+#include "window/Notes.h"
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
@@ -88,6 +89,7 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
                        MB_ICONINFORMATION);
     };
     browser->SetPopupMenu(pm_Webwdx);
+    if (FNotes) FNotes->Watch(browser);
 }
 
 void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel) {

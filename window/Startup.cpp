@@ -12,6 +12,7 @@
 #include "webview/WebBrowser.h"
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
+#include "window/Notes.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
@@ -90,6 +91,7 @@ void Tfm_WDXReader3::FormCreate() {
     try {
         SetProgramSettingsKey("Software\\WDXReader3");
         FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
+        FNotes = new TNotes(*this, AppDir() + TNoteStore::kFileName);
         fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
         connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
             OpenWdx(ToGbk(path));

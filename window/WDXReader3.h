@@ -41,6 +41,7 @@ namespace wdx {
 
 class TBrowser;
 class TLibrarySearch;
+class TNotes;
 class Tfm_Library;
 class TPageControl;
 class TReadingPosition;
@@ -73,6 +74,8 @@ public:
     TBrowser* ActiveBrowser() const { return FActiveBrowser; }
     Tdm_wdxServer& Server() { return *dm_wdxServer; }
     TOpenBookIndex& BookIndex() { return *FBookIndex; }
+    // Highlights and notes (Notes.h).
+    TNotes* Notes() const { return FNotes; }
 
     // --- opening books ---
     void OpenWdx(const std::string& path);
@@ -396,6 +399,7 @@ private:
     QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
+    TNotes* FNotes = nullptr;
 };
 
 } // namespace wdx
