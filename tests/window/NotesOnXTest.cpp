@@ -9,6 +9,7 @@
 #include "library/NoteStore.h"
 #include "support/RunProcess.h"
 #include "window/Notes.h"
+#include "window/NotesModel.h"
 #include "window/NotesPane.h"
 
 #include <QAction>
@@ -27,11 +28,13 @@ using namespace wdx::test;
 
 namespace {
 
-std::string PackWordBook(const std::string& file) {
+// A page with the word "swallow" in paragraph "t"; `before` comes first, `target` is the paragraph.
+std::string PackWordBook(const std::string& file, const std::string& before = "<p>春天来了。</p>",
+                         const std::string& target = "hello swallow world") {
     TBookWriter w(TBookFields{});
-    const int one = w.AddRecord(
-        Utf8ToGbk("<html><head><meta charset=\"gbk\"></head><body style=\"font-size:32px\">"
-                  "<p>春天来了。</p><p id=\"t\">hello swallow world</p><p>ONE-END</p></body></html>"));
+    const int one =
+        w.AddRecord(Utf8ToGbk("<html><head><meta charset=\"gbk\"></head><body style=\"font-size:32px\">" +
+                              before + "<p id=\"t\">" + target + "</p><p>ONE-END</p></body></html>"));
     w.Contents().push_back({Utf8ToGbk("第一章"), "one.htm", one, {}});
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     EXPECT_TRUE(w.WriteFile(file));
@@ -96,6 +99,31 @@ protected:
         const qreal zoom = Active()->zoomFactor();
         return Active()->mapToGlobal(QPoint(qRound(r[0].toDouble() * zoom), qRound(r[1].toDouble() * zoom)));
     }
+    void StartAndOpen(const std::string& book) {
+        Start();
+        window->resize(1000, 700);
+        window->activateWindow();
+        window->OpenWdx(Utf8ToGbk(book));
+        ASSERT_TRUE(WaitText("ONE-END", Active()));
+        ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    }
+    void Restart(const std::string& book) {
+        window->close();
+        window.reset();
+        StartAndOpen(book);
+    }
+    // A double click on the word through the X server, then Ctrl+Shift+H.
+    void MarkByX(const QString& word) {
+        const QPoint at = WordOnScreen(word);
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())}));
+        ASSERT_TRUE(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+        ASSERT_TRUE(WaitUntil(
+            [&] { return RunJs(Page(Active()), "getSelection().toString().trim()").toString() == word; }));
+        ASSERT_TRUE(Xdotool({"key", "ctrl+shift+h"}));
+        ASSERT_TRUE(WaitUntil([&] { return Painted() == word; })) << Painted().toStdString();
+    }
+    QString Count() { return window->Notes()->Pane()->lbl_NotesCount->text(); }
+    QString Row(int row) { return window->Notes()->Pane()->Model()->index(row, 0).data().toString(); }
     // What the X server shows of the page.
     QImage Screen() {
         const QRect r(Active()->mapToGlobal(QPoint(0, 0)), Active()->size());
@@ -106,16 +134,17 @@ protected:
                                      ".map(function (m) { return m.textContent; }).join('|')")
             .toString();
     }
+    // The paragraph the mark is painted in.
+    QString PaintedIn() {
+        return RunJs(Page(Active()), "(function () { var m = document.querySelector('wdx-mark');"
+                                     " return m ? m.parentElement.id : ''; })()")
+            .toString();
+    }
 };
 
 TEST_F(NotesOnX, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     const std::string book = PackWordBook(dir.File("books/w.wdx"));
-    Start();
-    window->resize(1000, 700);
-    window->activateWindow();
-    window->OpenWdx(Utf8ToGbk(book));
-    ASSERT_TRUE(WaitText("ONE-END", Active()));
-    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    StartAndOpen(book);
     const QColor yellow("#fff176");
     const int before = PixelsOf(Screen(), yellow);
 
@@ -139,6 +168,24 @@ TEST_F(NotesOnX, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     EXPECT_TRUE(WaitUntil([&] { return window->stat1Panel0->text() == "请先在书页中选择文字"; }))
         << window->stat1Panel0->text().toStdString();
 
+    // Ctrl+Shift+N: the note editor (answered here) and a second mark.
+    QString edited;
+    NoteEditorHook() = [&](const QString& quote, const QString&) -> std::optional<QString> {
+        edited = quote;
+        return QString("a note");
+    };
+    const QPoint other = WordOnScreen("world");
+    ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(other.x()), std::to_string(other.y())}));
+    ASSERT_TRUE(Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RunJs(Page(Active()), "getSelection().toString().trim()").toString() == "world"; }));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+shift+n"}));
+    EXPECT_TRUE(WaitUntil([&] { return Painted() == "swallow|world"; })) << Painted().toStdString();
+    NoteEditorHook() = nullptr;
+    EXPECT_EQ(edited.trimmed(), "world");
+    EXPECT_EQ(Count(), "共 2 条");
+    EXPECT_EQ(Row(1), "world\na note");
+
     // A click on the mark at twice the size: its menu, and "删除高亮" takes the mark away.
     Active()->setZoomFactor(2.0);
     ASSERT_TRUE(WaitUntil([&] { return WordOnScreen("swallow").x() != word.x(); }));
@@ -158,6 +205,36 @@ TEST_F(NotesOnX, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     const QPoint remove = menu->mapToGlobal(menu->actionGeometry(menu->actions().last()).center());
     ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string(remove.x()), std::to_string(remove.y())}));
     ASSERT_TRUE(Xdotool({"click", "1"}));
-    EXPECT_TRUE(WaitUntil([&] { return Painted().isEmpty(); })) << Painted().toStdString();
-    EXPECT_EQ(window->Notes()->Pane()->lbl_NotesCount->text(), "共 0 条");
+    EXPECT_TRUE(WaitUntil([&] { return Painted() == "world"; })) << Painted().toStdString();
+    EXPECT_EQ(Count(), "共 1 条");
+}
+
+TEST_F(NotesOnX, MarkMadeByHandSurvivesARestartAParagraphBeforeItAndIsReportedWhenItsWordIsGone) {
+    const std::string book = PackWordBook(dir.File("books/w.wdx"));
+    StartAndOpen(book);
+    MarkByX("swallow");
+    EXPECT_EQ(PaintedIn(), "t");
+
+    Restart(book);
+    EXPECT_TRUE(WaitUntil([&] { return Painted() == "swallow"; })) << Painted().toStdString();
+    EXPECT_EQ(PaintedIn(), "t");
+
+    // The book rewritten with a paragraph before the mark's that holds the same word.
+    window->close();
+    window.reset();
+    PackWordBook(book, "<p id=\"new\">a swallow came first</p><p>春天来了。</p>");
+    StartAndOpen(book);
+    EXPECT_TRUE(WaitUntil([&] { return Painted() == "swallow"; })) << Painted().toStdString();
+    EXPECT_EQ(PaintedIn(), "t");
+    EXPECT_EQ(Count(), "共 1 条");
+    EXPECT_EQ(Row(0), "swallow");
+
+    // The word deleted from its paragraph: kept, listed as not found, nothing painted.
+    window->close();
+    window.reset();
+    PackWordBook(book, "<p id=\"new\">a swallow came first</p><p>春天来了。</p>", "hello world");
+    StartAndOpen(book);
+    EXPECT_TRUE(WaitUntil([&] { return Row(0).startsWith("未能定位"); })) << Row(0).toStdString();
+    EXPECT_EQ(Painted(), "");
+    EXPECT_EQ(Count(), "共 1 条");
 }
