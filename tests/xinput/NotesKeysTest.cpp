@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <cstdlib>
 
@@ -46,7 +47,7 @@ int PixelsOf(const QImage& image, QColor colour) {
     return n;
 }
 
-class Notes : public XInput {
+class XInputNotes : public XInput {
 protected:
     void StartAndOpen(const std::string& book) {
         StartOnScreen();
@@ -98,13 +99,27 @@ protected:
                                     " return m ? m.parentElement.id : ''; })()")
             .toString();
     }
+    // The side bar is narrow: the fifth tab is reached with the tab bar's arrow, as a person reaches it.
+    void ShowNotesTab() {
+        TTabBar* bar = window->pgc_Nave->TabBar();
+        const int index = window->pgc_Nave->indexOf(window->Notes()->Pane());
+        for (int i = 0; i < 10 && !bar->rect().contains(bar->tabRect(index)); ++i) {
+            QToolButton* right = nullptr;
+            for (QToolButton* b : bar->findChildren<QToolButton*>())
+                if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+            ASSERT_NE(right, nullptr);
+            ASSERT_TRUE(XClickAt(right, right->rect().center()));
+        }
+        ASSERT_TRUE(XClickAt(bar, bar->tabRect(index).center()));
+        ASSERT_TRUE(WaitUntil([&] { return window->pgc_Nave->currentIndex() == index; }));
+    }
     QString Count() { return window->Notes()->Pane()->lbl_NotesCount->text(); }
     QString Row(int row) { return window->Notes()->Pane()->Model()->index(row, 0).data().toString(); }
 };
 
 } // namespace
 
-TEST_F(Notes, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
+TEST_F(XInputNotes, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     const std::string book = PackWordBook(dir.File("books/w.wdx"));
     StartAndOpen(book);
     const QColor yellow("#fff176");
@@ -113,12 +128,13 @@ TEST_F(Notes, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     MarkByX("swallow");
     // The screen shows it: yellow where there was none.
     EXPECT_TRUE(WaitUntil([&] { return PixelsOf(XScreenPixels(Front()), yellow) > before + 100; }));
-    if (const char* shot = std::getenv("WDX_NOTES_SCREENSHOT")) XScreenPixels(Front()).save(shot);
+    if (const char* shot = std::getenv("WDX_NOTES_SCREENSHOT")) XScreenPixels(window.get()).save(shot);
     EXPECT_EQ(Count(), "共 1 条");
 
     // The same key with the focus in the side bar's filter box and nothing selected in the page: the key
     // reaches the item, which asks for a selection in the status bar.
     RunJs(Page(Front()), "getSelection().removeAllRanges()");
+    ShowNotesTab();
     ClickInto(window->Notes()->Pane()->edt_NotesFilter);
     ASSERT_TRUE(XKey("ctrl+shift+h"));
     EXPECT_TRUE(WaitUntil([&] { return window->stat1Panel0->text() == "请先在书页中选择文字"; }))
@@ -157,7 +173,7 @@ TEST_F(Notes, DoubleClickAndCtrlShiftHMarkAWordAndAClickOnItOffersItsMenu) {
     EXPECT_EQ(Count(), "共 1 条");
 }
 
-TEST_F(Notes, MarkMadeByHandSurvivesARestartAParagraphBeforeItAndIsReportedWhenItsWordIsGone) {
+TEST_F(XInputNotes, MarkMadeByHandSurvivesARestartAParagraphBeforeItAndIsReportedWhenItsWordIsGone) {
     const std::string book = PackWordBook(dir.File("books/w.wdx"));
     StartAndOpen(book);
     MarkByX("swallow");
