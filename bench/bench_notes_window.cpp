@@ -10,6 +10,7 @@
 #include "book/WdxSchemeQt.h"
 #include "common/AnsiCodec.h"
 #include "common/BaseForm.h"
+#include "common/PageControl.h"
 #include "library/NoteStore.h"
 #include "webview/WebBrowser.h"
 #include "window/Notes.h"
@@ -172,6 +173,10 @@ int main(int argc, char** argv) {
     std::printf("filter per keystroke:        %8.2f ms median, %.2f ms worst\n", Median(keys),
                 *std::max_element(keys.begin(), keys.end()));
     std::printf("painting the list alone:     %8.2f ms\n", paintMs);
+    QElapsedTimer read;
+    read.start();
+    const size_t stored = notes.Store().MarksOf(notes.BookKey()).size();
+    std::printf("%zu marks read from the store: %8.2f ms\n", stored, Ms(read));
     QElapsedTimer reload;
     reload.start();
     pane.Reload();

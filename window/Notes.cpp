@@ -85,7 +85,7 @@ TNotes::TNotes(Tfm_WDXReader3& window, const QString& file) : QObject(&window), 
         });
     }
     for (QMenu* menu : {FWindow.mm1Edit, FWindow.pm_Webwdx}) {
-        menu->addSeparator();
+        if (menu->actions().isEmpty() || !menu->actions().last()->isSeparator()) menu->addSeparator();
         menu->addAction(act_Highlight);
         menu->addMenu(mniHighlightColour);
         menu->addAction(act_AddNote);

@@ -31,6 +31,7 @@ TNotesPane::TNotesPane(TNotes& notes, Tfm_WDXReader3& window)
     edt_NotesFilter->setObjectName("edt_NotesFilter");
     edt_NotesFilter->setPlaceholderText("筛选笔记");
     edt_NotesFilter->setClearButtonEnabled(true);
+    edt_NotesFilter->setAccessibleName("筛选笔记");
     layout->addWidget(edt_NotesFilter);
     chk_AllBooks = new QCheckBox("全部书籍", this);
     chk_AllBooks->setObjectName("chk_AllBooks");
@@ -38,6 +39,7 @@ TNotesPane::TNotesPane(TNotes& notes, Tfm_WDXReader3& window)
     lst_Notes = new QListView(this);
     lst_Notes->setObjectName("lst_Notes");
     lst_Notes->setModel(FModel);
+    lst_Notes->setAccessibleName("笔记列表");
     lst_Notes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lst_Notes->setWordWrap(false);
     lst_Notes->setUniformItemSizes(false);
