@@ -352,6 +352,16 @@ void TNotes::ShowMarkMenu(int64_t id, QPoint global) {
     menu->popup(global);
 }
 
+bool TNotes::TakeKey(int key, Qt::KeyboardModifiers modifiers) {
+    const QKeySequence typed(QKeyCombination(modifiers & ~Qt::KeypadModifier, Qt::Key(key)));
+    for (QAction* a : {act_Highlight, act_AddNote})
+        if (a->isEnabled() && a->shortcut() == typed) {
+            QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+            return true;
+        }
+    return false;
+}
+
 void TNotes::ExportNotes() {
     TWDXManage* book = FWindow.Server().Book();
     if (!book || FBook.empty()) {

@@ -52,6 +52,8 @@ public:
     void SetColour(int64_t id, int colour);
     void RemoveMark(int64_t id);
     void ExportNotes();
+    // A key typed in a page that is one of the highlight keys: its item runs once the key is delivered.
+    bool TakeKey(int key, Qt::KeyboardModifiers modifiers);
 
     TNoteStore& Store() { return FStore; }
     const std::string& BookKey() const { return FBook; }
