@@ -8,6 +8,7 @@
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
+#include "common/ScriptFold.h"
 #include "common/TextUtils.h"
 
 #include <algorithm>
@@ -58,25 +59,33 @@ void Utf8LowerInPlace(std::string& data) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-bool GbkLowerAndFind(std::string& data, std::string_view lowerKey) {
+bool GbkLowerAndFind(std::string& data, std::string_view lowerKey, bool fold) {
     // Lower-casing only turns single-byte 'A'..'Z' into 'a'..'z' and leaves every character boundary
     // where it was, so a key without a byte of either range matches the same places either way; a
-    // Chinese key skips the pass.
+    // Chinese key skips the pass. Folding likewise keeps every boundary.
     if (HasLetter(lowerKey)) AnsiLowerCaseInPlace(data);
+    if (fold) FoldScriptGbkInPlace(data);
     return AnsiPos(data, lowerKey) != std::string::npos;
 }
 
-bool Utf8LowerAndFind(std::string& data, std::string_view lowerKey) {
+bool Utf8LowerAndFind(std::string& data, std::string_view lowerKey, bool fold) {
     // A key that is whole UTF-8 starts with an ASCII byte or a lead byte, which no character ever holds
     // inside, so a plain find matches only at character starts.
     if (HasLetter(lowerKey)) Utf8LowerInPlace(data);
+    if (fold) FoldScriptUtf8InPlace(data);
     return data.find(lowerKey) != std::string::npos;
 }
 
 } // namespace
 
-TSearchKey SearchKeyOf(std::string lowerGbkKey) {
+TSearchKey SearchKeyOf(std::string lowerGbkKey, bool foldScript) {
     TSearchKey key;
+    if (foldScript) {
+        FoldScriptGbkInPlace(lowerGbkKey);
+        key.FoldScript = true;
+        // A key none of whose characters has another form is found in pages as they are.
+        key.FoldPages = ScriptFoldMatters(lowerGbkKey);
+    }
     key.Utf8 = GbkToUtf8(lowerGbkKey);
     key.Gbk = std::move(lowerGbkKey);
     return key;
@@ -84,7 +93,8 @@ TSearchKey SearchKeyOf(std::string lowerGbkKey) {
 
 bool LowerAndFind(std::string& data, const TSearchKey& key) {
     if (key.Gbk.empty()) return false;
-    return DeclaresUtf8(data) ? Utf8LowerAndFind(data, key.Utf8) : GbkLowerAndFind(data, key.Gbk);
+    return DeclaresUtf8(data) ? Utf8LowerAndFind(data, key.Utf8, key.FoldPages)
+                              : GbkLowerAndFind(data, key.Gbk, key.FoldPages);
 }
 
 bool LowerForSearch(std::string& data) {
@@ -94,6 +104,28 @@ bool LowerForSearch(std::string& data) {
     else
         AnsiLowerCaseInPlace(data);
     return utf8;
+}
+
+int32_t CountFound(const std::string& data, const TSearchKey& key) {
+    const bool utf8 = DeclaresUtf8(data);
+    const std::string& wanted = utf8 ? key.Utf8 : key.Gbk;
+    if (wanted.empty()) return 0;
+    int32_t count = 0;
+    // In GBK only places at a character's start count; the walk over the boundaries goes once through data.
+    size_t boundary = 0;
+    for (size_t at = data.find(wanted); at != std::string::npos;) {
+        if (!utf8) {
+            while (boundary < at)
+                boundary += GbkCharLength(data, boundary);
+            if (boundary != at) {
+                at = data.find(wanted, at + 1);
+                continue;
+            }
+        }
+        ++count;
+        at = data.find(wanted, at + wanted.size());
+    }
+    return count;
 }
 
 TRecordItemTable::TRecordItemTable(const TIntHash& items) {
@@ -124,8 +156,8 @@ TFullTextSearch::~TFullTextSearch() {
     Stop();
 }
 
-bool TFullTextSearch::Start(std::string_view typedKey) {
-    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey));
+bool TFullTextSearch::Start(std::string_view typedKey, bool foldScript) {
+    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey), foldScript);
     if (key.Gbk.empty()) return false;
     {
         // From a callback the running search could not be waited for, nor its thread replaced.
@@ -133,6 +165,7 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
         if (deliveryId_ == std::this_thread::get_id()) return false;
     }
     Stop();
+    foldScript_ = foldScript;
     TPlan plan = PlanFor(key);
     if (!tableBuilt_) {
         table_ = TRecordItemTable(items_);
@@ -166,7 +199,7 @@ bool TFullTextSearch::Start(std::string_view typedKey) {
 }
 
 void TFullTextSearch::SetKey(std::string_view typedKey) {
-    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey));
+    TSearchKey key = SearchKeyOf(FullSearchKey(typedKey), foldScript_);
     {
         std::lock_guard<std::mutex> lk(m_);
         if (!running_ || stop_ || key.Gbk == key_.Gbk) return;
@@ -252,6 +285,7 @@ TFullTextSearch::TOutcome TFullTextSearch::Examine(const TRecordEntry* entry, in
                                   : book_.ReadStoredRecord(record, buffer, dataCRC)) &&
                            book_.DecodeRecord(buffer, dataCRC, inflater);
         outcome.Match = outcome.Readable && LowerAndFind(buffer.Data(), key);
+        if (outcome.Match && CountHits) outcome.Count = CountFound(buffer.Data(), key);
     } catch (const std::exception& e) {
         // A record too large for memory is skipped like any record that cannot be read.
         DebugLog("TFullTextSearch.Work", e.what());
@@ -337,14 +371,14 @@ void TFullTextSearch::Deliver() {
                 outcome.Readable =
                     !std::binary_search(chunk.Plan->Unreadable.begin(), chunk.Plan->Unreadable.end(), record);
             TContentItem* item = outcome.Match ? table_.Find(record) : nullptr;
-            if (item) results_.push_back({record, item});
+            if (item) results_.push_back({record, item, outcome.Count});
             const bool progress = outcome.Readable && record % 50 == 0;
             if (!item && !progress) continue;
             TSearchProgress p;
             if (progress) p = {key_.Gbk, record, entryCount_, static_cast<int32_t>(results_.size())};
             lk.unlock();
             const bool ok = Guarded([&] {
-                if (item && OnResult) OnResult({record, item});
+                if (item && OnResult) OnResult({record, item, outcome.Count});
                 if (progress && OnProgress) OnProgress(p);
             });
             lk.lock();

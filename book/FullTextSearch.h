@@ -28,21 +28,26 @@ struct TRecordEntry;
 std::string FullSearchKey(std::string_view typed);
 
 // A key as FullSearchKey gives it, and the same in UTF-8 for the pages that declare UTF-8; converted once
-// per key, not per record.
+// per key, not per record. With FoldScript the key is held in simplified characters (ScriptFold.h) and
+// found in either script; FoldPages tells whether a page must be folded for that.
 struct TSearchKey {
     std::string Gbk;
     std::string Utf8;
+    bool FoldScript = false;
+    bool FoldPages = false;
 };
-TSearchKey SearchKeyOf(std::string lowerGbkKey);
+TSearchKey SearchKeyOf(std::string lowerGbkKey, bool foldScript = false);
 
 // Whether the key occurs in data lower-cased (ASCII letters only), compared in the character set data
 // declares in its head (DeclaresUtf8): UTF-8 with the UTF-8 key, anything else as GBK, never starting on
-// the trail byte of a double-byte character. data is lower-cased in place when that can matter. An empty
-// key never occurs.
+// the trail byte of a double-byte character. data is lower-cased (and folded, for a key that folds pages)
+// in place when that can matter. An empty key never occurs.
 bool LowerAndFind(std::string& data, const TSearchKey& key);
 // data as LowerAndFind compares it with a key that has letters: lower-cased in place in the character set
 // it declares. True when that is UTF-8.
 bool LowerForSearch(std::string& data);
+// The places the key occurs in data as LowerAndFind has left it (each counted after the previous one ends).
+int32_t CountFound(const std::string& data, const TSearchKey& key);
 
 // Record number -> the first item, in the item map's insertion order, with that record number and a
 // contents node. Built once per book; a lookup replaces the walk over every item per match.
@@ -60,6 +65,7 @@ private:
 struct TSearchHit {
     int32_t RecordNo;
     TContentItem* Item; // has a node; owned by the item map
+    int32_t Count = 0;  // places the key occurs in the record, markup included; counted only with CountHits
 };
 
 // What a full-text index knows of one key: only the Candidates may contain it; of the other records, those
@@ -102,11 +108,14 @@ public:
     // records that may hold the key, so that only those are read; false to read every record. Hits,
     // progress and end are the same either way.
     std::function<bool(const TSearchKey& key, TRecordCandidates& candidates)> CandidatesOf;
+    // Whether each hit counts every place of the key in its record (for an order by relevance); set it
+    // before Start.
+    bool CountHits = false;
 
     // Stops and waits for a running search, forgets its results and searches for the typed key. False,
     // with nothing started and nothing reported, when the key is empty after trimming or when called from
-    // a callback.
-    bool Start(std::string_view typedKey);
+    // a callback. foldScript: simplified and traditional characters are found alike (SetKey keeps it).
+    bool Start(std::string_view typedKey, bool foldScript = false);
     // The key as the user edits it during a search: from the next undelivered record on the search uses
     // the new key; an empty key stops it. Nothing happens when no search runs.
     void SetKey(std::string_view typedKey);
@@ -125,6 +134,7 @@ private:
     struct TOutcome {
         bool Readable;
         bool Match;
+        int32_t Count = 0;
     };
     using TPlan = std::shared_ptr<const TRecordCandidates>; // null: every record is read
     // Consecutive records examined by one worker with one key: claimed and handed over together, so the
@@ -148,6 +158,7 @@ private:
     unsigned threads_;
     TRecordItemTable table_;
     bool tableBuilt_ = false;
+    bool foldScript_ = false;
 
     mutable std::mutex m_;
     std::condition_variable workCv_;    // workers: a record to claim, or the end

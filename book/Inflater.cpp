@@ -3,6 +3,9 @@
 #include "common/DebugLog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <libdeflate.h>
+#include <new>
 #include <stdexcept>
 
 namespace wdx {
@@ -12,6 +15,13 @@ namespace {
 constexpr size_t kFirstInflateChunk = 64 * 1024;
 // A little room beyond the data lets a caller put a short prefix in front without moving the record.
 constexpr size_t kPrefixRoom = 16;
+// libdeflate writes into a buffer of the announced size at once: only for sizes a page compressed by deflate
+// plausibly has, so that a header that lies costs no more than a few times what zlib would have produced.
+constexpr int64_t kDirectRatio = 32;
+constexpr size_t kDirectSlack = 64 * 1024;
+constexpr size_t kDirectMost = size_t{256} << 20;
+
+std::atomic<bool> zlibOnly{false};
 
 } // namespace
 
@@ -19,9 +29,31 @@ TInflater::TInflater() = default;
 
 TInflater::~TInflater() {
     if (ready_) inflateEnd(&z_);
+    if (deflate_) libdeflate_free_decompressor(deflate_);
+}
+
+void TInflater::UseZlibOnly(bool only) {
+    zlibOnly = only;
 }
 
 bool TInflater::Inflate(const char* in, int64_t inSize, size_t size, std::string& out) {
+    const bool direct = !zlibOnly.load(std::memory_order_relaxed) && inSize > 0 && size <= kDirectMost &&
+                        size <= static_cast<size_t>(inSize) * kDirectRatio + kDirectSlack;
+    if (direct) {
+        if (!deflate_ && !(deflate_ = libdeflate_alloc_decompressor())) throw std::bad_alloc();
+        out.reserve(size + kPrefixRoom);
+        out.resize(size);
+        size_t used = 0, produced = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(deflate_, in, static_cast<size_t>(inSize),
+                                                                   out.data(), size, &used, &produced);
+        if (rc == LIBDEFLATE_SUCCESS && produced == size) return true;
+        // Shorter than announced, longer, corrupt, or a bad checksum after the announced bytes: zlib reads
+        // only as far as the announced size, and its answer is the record's.
+    }
+    return InflateWithZlib(in, inSize, size, out);
+}
+
+bool TInflater::InflateWithZlib(const char* in, int64_t inSize, size_t size, std::string& out) {
     // Set up on first use, so that making an inflater never fails; a failure here is the record's.
     if (!ready_) {
         z_ = z_stream{};

@@ -1,7 +1,9 @@
 #include "library/BookIndex.h"
 
 #include "book/WDXManage.h"
+#include "common/AnsiCodec.h"
 #include "common/DebugLog.h"
+#include "common/ScriptFold.h"
 #include "library/IndexFormat.h"
 #include "library/IndexTables.h"
 #include "library/PostingList.h"
@@ -24,6 +26,8 @@ namespace {
 
 // At most this many grams of a key are looked up: every further one narrows little and costs a list read.
 constexpr size_t kMaxKeyGrams = 12;
+// Spellings of a key in mixed scripts looked up one by one; beyond them every record is read.
+constexpr size_t kMaxSpellings = 16;
 
 uint32_t BigEndian(const unsigned char* p, int bytes) {
     uint32_t v = 0;
@@ -230,19 +234,44 @@ bool TBookIndex::Proposed(const std::vector<TGram>& grams, std::vector<int32_t>&
 }
 
 bool TBookIndex::Candidates(const TSearchKey& key, TRecordCandidates& candidates) {
-    TKeyGrams grams;
-    if (!KeyGrams(key, grams)) return false;
+    // A key found in either script is proposed by the records that hold any of its spellings: each is
+    // looked up as written, and the matcher folds the pages it reads. With too many spellings those of the
+    // key's longest start that has few enough are looked up: they propose more records, never fewer.
+    std::vector<TSearchKey> spellings;
+    if (key.FoldPages) {
+        std::vector<size_t> ends;
+        for (size_t i = 0; i < key.Gbk.size(); i += GbkCharLength(key.Gbk, i))
+            ends.push_back(i + GbkCharLength(key.Gbk, i));
+        std::vector<std::string> written;
+        while (!ends.empty() &&
+               !ScriptSpellings(std::string_view(key.Gbk).substr(0, ends.back()), kMaxSpellings, written))
+            ends.pop_back();
+        if (ends.empty()) return false;
+        for (std::string& w : written)
+            spellings.push_back(SearchKeyOf(std::move(w)));
+    } else {
+        spellings.push_back(key);
+    }
+    std::vector<TKeyGrams> grams(spellings.size());
+    for (size_t i = 0; i < spellings.size(); ++i)
+        if (!KeyGrams(spellings[i], grams[i])) return false;
     std::lock_guard<std::mutex> lk(m_);
     if (failed_) return false;
     // More than half of the records: reading all of them in order is as fast.
     const int64_t most = (int64_t{entryCount_} - 2) / 2 - static_cast<int64_t>(unindexed_.size());
     if (most < 0) return false;
-    std::vector<int32_t> found, utf8, either;
+    std::vector<int32_t> found, one, either;
     std::string error;
-    bool ok = Proposed(grams.Gbk, found, error);
-    if (ok && grams.Utf8 != grams.Gbk && (ok = Proposed(grams.Utf8, utf8, error))) {
-        std::set_union(found.begin(), found.end(), utf8.begin(), utf8.end(), std::back_inserter(either));
-        found.swap(either);
+    bool ok = true;
+    for (const TKeyGrams& g : grams) {
+        for (const auto* form : {&g.Gbk, &g.Utf8}) {
+            if (form == &g.Utf8 && g.Utf8 == g.Gbk) continue;
+            if (!(ok = Proposed(*form, one, error))) break;
+            either.clear();
+            std::set_union(found.begin(), found.end(), one.begin(), one.end(), std::back_inserter(either));
+            found.swap(either);
+        }
+        if (!ok || static_cast<int64_t>(found.size()) > most) break;
     }
     if (!ok) {
         Reject(error);

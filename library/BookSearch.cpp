@@ -29,10 +29,10 @@ std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TW
 }
 
 std::vector<TSearchHit> SearchBook(TWDXManage& book, const TIntHash& items, std::string_view typedKey,
-                                   TBookIndex* index) {
+                                   TBookIndex* index, bool foldScript) {
     TFullTextSearch search(book, items);
     UseIndex(search, index);
-    if (!search.Start(typedKey)) return {};
+    if (!search.Start(typedKey, foldScript)) return {};
     search.Wait();
     return search.Results();
 }

@@ -27,8 +27,8 @@ std::unique_ptr<TBookIndex> OpenOrBuildIndex(const std::string& folder, const TW
                                              const std::atomic<bool>& stop);
 
 // The hits of the typed key in an open book whose contents items are items, as TFullTextSearch reports
-// them, in record order; through index when it is not null.
+// them, in record order; through index when it is not null; foldScript: both scripts alike.
 std::vector<TSearchHit> SearchBook(TWDXManage& book, const TIntHash& items, std::string_view typedKey,
-                                   TBookIndex* index);
+                                   TBookIndex* index, bool foldScript = false);
 
 } // namespace wdx

@@ -5,6 +5,7 @@
 #include "common/PageControl.h"
 #include "webview/WebBrowser.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +45,9 @@ void Tfm_WDXReader3::SetUpKeyboardAccess() {
         {lbledt_FullSearchKey, "输入关键字"},
         {cbb_SearchScope, "搜索范围"},
         {cbb_SearchScope->view(), "搜索范围"},
+        {chk_ExactScript, "区分繁简"},
+        {cbb_SearchOrder, "排列顺序"},
+        {cbb_SearchOrder->view(), "排列顺序"},
         {lst_search, "全文搜索结果"},
         {lst_BookIndex, "书签主题"},
         {lbledt_bookmark, "当前主题"},

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFont>
@@ -369,6 +370,15 @@ void Tfm_WDXReader3::BuildLayout() {
     cbb_SearchScope = Named(new QComboBox(ts_FullSearch), "cbb_SearchScope");
     cbb_SearchScope->addItems({"当前文档", "全部书籍"});
     fullLayout->addWidget(cbb_SearchScope);
+    auto* searchOptions = new QHBoxLayout();
+    chk_ExactScript = Named(new QCheckBox("区分繁简", ts_FullSearch), "chk_ExactScript");
+    chk_ExactScript->setToolTip("不选时，简体与繁体字视为相同");
+    searchOptions->addWidget(chk_ExactScript);
+    cbb_SearchOrder = Named(new QComboBox(ts_FullSearch), "cbb_SearchOrder");
+    cbb_SearchOrder->addItems({"书中顺序", "相关度"});
+    cbb_SearchOrder->setToolTip("结果的排列顺序");
+    searchOptions->addWidget(cbb_SearchOrder, 1);
+    fullLayout->addLayout(searchOptions);
     btn_SearchAll = Named(new QPushButton("搜索", ts_FullSearch), "btn_SearchAll");
     btn_SearchAll->setProperty("Tag", 0); // the running flag of the full-text search
     fullLayout->addWidget(btn_SearchAll);

@@ -7,7 +7,10 @@
 #include "common/DebugLog.h"
 #include "library/BookIndex.h"
 #include "library/BookSearch.h"
+#include "library/EbookCache.h"
+#include "library/ResultTitles.h"
 #include "webview/GbkText.h"
+#include "window/LibraryResultsModel.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -18,9 +21,6 @@
 namespace wdx {
 
 namespace {
-
-constexpr int kBookRole = Qt::UserRole + 1;   // a result's book file (UTF-8)
-constexpr int kRecordRole = Qt::UserRole + 2; // a result's record
 
 QString TitleOf(const TLibraryBookToSearch& book) {
     if (!book.Title.empty()) return FromGbk(book.Title);
@@ -38,22 +38,23 @@ QStandardItem* BookLine(const QString& text) {
 
 } // namespace
 
-TLibrarySearch::TLibrarySearch(QObject* parent) : QObject(parent), model_(new QStandardItemModel(this)) {}
+TLibrarySearch::TLibrarySearch(QObject* parent) : QObject(parent), model_(new TLibraryResultsModel(this)) {}
 
 TLibrarySearch::~TLibrarySearch() {
     Stop();
 }
 
-void TLibrarySearch::Start(std::vector<TLibraryBookToSearch> books, std::string typedKey) {
+void TLibrarySearch::Start(std::vector<TLibraryBookToSearch> books, std::string typedKey, bool foldScript) {
     Stop();
-    model_->clear();
+    model_->Begin(SearchKeyOf(FullSearchKey(typedKey), foldScript));
     key_ = typedKey;
     found_ = books_ = locked_ = 0;
     running_ = true;
     stop_ = false;
     // The text of an earlier search goes at once.
     emit Progress(QString("正在搜索全部书籍：%1").arg(FromGbk(key_)));
-    thread_ = std::thread(&TLibrarySearch::Work, this, std::move(books), std::move(typedKey), generation_);
+    thread_ = std::thread(&TLibrarySearch::Work, this, std::move(books), std::move(typedKey), foldScript,
+                          generation_);
 }
 
 void TLibrarySearch::RequestStop() {
@@ -83,8 +84,16 @@ void TLibrarySearch::AddBook(const TLibraryBookToSearch& book, std::vector<THit>
     const QString path = QString::fromStdString(book.Path);
     QList<QStandardItem*> lines;
     lines.reserve(static_cast<qsizetype>(hits.size()));
-    for (const THit& hit : hits) {
-        auto* line = new QStandardItem(QStringLiteral("    ") + FromGbk(hit.Title));
+    // Pages of one title are told apart by their chapter, or their place in the book.
+    TResultTitles titles;
+    std::vector<int> places;
+    places.reserve(hits.size());
+    for (const THit& hit : hits)
+        places.push_back(titles.Add(hit.Title, hit.Chapter));
+    for (size_t i = 0; i < hits.size(); ++i) {
+        const THit& hit = hits[i];
+        auto* line = new QStandardItem(QStringLiteral("    ") +
+                                       FromGbk(titles.Shown(hit.Title, hit.Chapter, places[i])));
         line->setData(path, kBookRole);
         line->setData(hit.RecordNo, kRecordRole);
         line->setEditable(false);
@@ -101,7 +110,8 @@ void TLibrarySearch::AddLocked(const TLibraryBookToSearch& book) {
     model_->appendRow(line);
 }
 
-void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string key, uint64_t generation) {
+void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string key, bool foldScript,
+                          uint64_t generation) {
     // Everything the window sees goes through its own thread, and only while this search still counts.
     const auto post = [this, generation](auto call) {
         QMetaObject::invokeMethod(
@@ -112,7 +122,7 @@ void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string k
             Qt::QueuedConnection);
     };
     const std::string folder = DefaultIndexFolder();
-    const TSearchKey compared = SearchKeyOf(FullSearchKey(key));
+    const TSearchKey compared = SearchKeyOf(FullSearchKey(key), foldScript);
     const QString shownKey = FromGbk(key);
     for (size_t i = 0; i < books.size() && !stop_; ++i) {
         const TLibraryBookToSearch& entry = books[i];
@@ -130,7 +140,10 @@ void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string k
         std::vector<THit> hits;
         bool asked = false;
         try {
-            auto book = std::make_unique<TWDXManage>(entry.Path);
+            std::string error;
+            const std::string readable = ReadableBook(entry.Path, error); // a CHM or EPUB: its converted book
+            if (readable.empty()) continue;
+            auto book = std::make_unique<TWDXManage>(readable);
             // The list's header may be older than the file: a password asked for now is not given.
             book->Open([&asked](TWDXManage&, std::string& password) {
                 asked = true;
@@ -154,9 +167,13 @@ void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string k
             TFullTextSearch search(*server.Book(), *server.Items());
             UseIndex(search, index.get());
             search.OnResult = [&hits](const TSearchHit& hit) {
-                if (hit.Item && hit.Item->Node) hits.push_back({hit.Item->Node->Text, hit.RecordNo});
+                if (hit.Item && hit.Item->Node) {
+                    const TContentNode* parent = hit.Item->Node->Parent;
+                    hits.push_back(
+                        {hit.Item->Node->Text, parent ? parent->Text : std::string(), hit.RecordNo});
+                }
             };
-            if (search.Start(key)) {
+            if (search.Start(key, foldScript)) {
                 // A stop request ends the book being read after what it has found so far.
                 while (search.Running() && !stop_)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));

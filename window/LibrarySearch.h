@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-class QStandardItemModel;
-
 namespace wdx {
+
+class TLibraryResultsModel;
 
 struct TLibraryBookToSearch {
     std::string Path;  // the file system's name
@@ -27,15 +27,16 @@ public:
     explicit TLibrarySearch(QObject* parent = nullptr);
     ~TLibrarySearch() override;
 
-    // Starts a search of the books for the typed key (GBK), ending an earlier one first.
-    void Start(std::vector<TLibraryBookToSearch> books, std::string typedKey);
+    // Starts a search of the books for the typed key (GBK), ending an earlier one first; foldScript:
+    // simplified and traditional characters alike.
+    void Start(std::vector<TLibraryBookToSearch> books, std::string typedKey, bool foldScript = false);
     // The search ends after the book it is reading; Finished comes as usual.
     void RequestStop();
     // Ends the search and waits for its thread; nothing more is reported.
     void Stop();
     bool Running() const { return running_; }
 
-    QStandardItemModel* Model() const { return model_; }
+    TLibraryResultsModel* Model() const { return model_; }
     const std::string& Key() const { return key_; }
     // The book file and record of a result line; false for a book's line.
     bool ResultAt(int row, std::string& book, int32_t& record) const;
@@ -47,14 +48,15 @@ signals:
 
 private:
     struct THit {
-        std::string Title; // GBK
+        std::string Title;   // GBK
+        std::string Chapter; // GBK: the title of the entry it sits under
         int32_t RecordNo;
     };
-    void Work(std::vector<TLibraryBookToSearch> books, std::string key, uint64_t generation);
+    void Work(std::vector<TLibraryBookToSearch> books, std::string key, bool foldScript, uint64_t generation);
     void AddBook(const TLibraryBookToSearch& book, std::vector<THit> hits);
     void AddLocked(const TLibraryBookToSearch& book);
 
-    QStandardItemModel* model_;
+    TLibraryResultsModel* model_;
     std::string key_;
     bool running_ = false;
     uint64_t generation_ = 0; // the window's thread only: reports of an earlier search are dropped

@@ -6,16 +6,21 @@
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
+#include "library/BookIndex.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/EnterKey.h"
 #include "window/LibraryModel.h"
+#include "window/LibraryResultsModel.h"
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
+#include "window/RecentFiles.h"
 #include "window/SearchRules.h"
+#include "window/SnippetDelegate.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -43,9 +48,12 @@ bool IsRunning(const QPushButton* button) {
 
 void Tfm_WDXReader3::SetUpSearch() {
     FBookIndex = std::make_unique<TOpenBookIndex>(DefaultIndexFolder());
-    FSearchModel = new TContentLinesModel(this);
+    FSearchModel = new TSearchResultsModel(this);
     lst_search->setModel(FSearchModel);
     lst_search->setUniformItemSizes(true);
+    lst_search->setItemDelegate(new TSnippetDelegate(lst_search));
+    connect(cbb_SearchOrder, &QComboBox::currentIndexChanged, this,
+            [this](int order) { FSearchModel->SetRelevance(order == 1); });
     lst_search->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(btn_PageSearch, &QToolButton::clicked, this, [this] { btn_PageSearchClick(); });
@@ -109,6 +117,9 @@ void Tfm_WDXReader3::btn_PageSearchClick() {
         history.push_back(ToGbk(cbb_Key->itemText(i)));
     if (AddSearchKey(history, key)) {
         cbb_Key->addItem(FromGbk(key));
+        // A key looked for while a book with a password is open may be its words: kept for this run only.
+        const TWDXManage* book = dm_wdxServer->Book();
+        if (book && HasPassword(*book)) cbb_Key->setItemData(cbb_Key->count() - 1, true, kRunOnlyKeyRole);
         // The first item of an empty list becomes the current one and would replace the typed text.
         cbb_Key->setEditText(typed);
     }
@@ -161,7 +172,12 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
     if (FFullSearch) FFullSearch->Stop();
     FSearchFeed.Clear();
     SetRunning(btn_SearchAll, true);
-    FSearchModel->Clear();
+    const bool fold = !chk_ExactScript->isChecked();
+    // Snippets are read on the window's thread for the lines shown, through the server's open book.
+    FSearchModel->Begin(SearchKeyOf(FullSearchKey(typed), fold), [this](int32_t record, std::string& page) {
+        TWDXManage* open = dm_wdxServer->Book();
+        return open && open->ReadDataByString(record, page);
+    });
     try {
         if (!FFullSearch) {
             FFullSearch = std::make_unique<TFullTextSearch>(*book, *items);
@@ -169,7 +185,10 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
             // Once the book's index is complete the search reads only the records it proposes.
             FBookIndex->Attach(*FFullSearch);
         }
-        if (FFullSearch->Start(typed)) return;
+        // Hits are counted as the pages are matched, for the order by relevance only: counting reads each
+        // matching page to its end, which the search in book order need not do.
+        FFullSearch->CountHits = cbb_SearchOrder->currentIndex() == 1;
+        if (FFullSearch->Start(typed, fold)) return;
     } catch (const std::exception& e) {
         DebugLog("Tfm_WDXReader3.btn_SearchAllClick", e.what());
     }
@@ -180,7 +199,11 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
 
 void Tfm_WDXReader3::lbledt_FullSearchKeyChange() {
     // The running search takes the edited key from its next record on; an empty key stops it.
-    if (FFullSearch && IsRunning(btn_SearchAll)) FFullSearch->SetKey(ToGbk(lbledt_FullSearchKey->text()));
+    if (FFullSearch && IsRunning(btn_SearchAll)) {
+        const std::string typed = ToGbk(lbledt_FullSearchKey->text());
+        FFullSearch->SetKey(typed);
+        FSearchModel->SetKey(SearchKeyOf(FullSearchKey(typed), !chk_ExactScript->isChecked()));
+    }
     // The library's search lists its results under the key it started with: a new key ends it.
     if (FLibrarySearch->Running() && IsRunning(btn_SearchAll)) {
         SetRunning(btn_SearchAll, false);
@@ -198,7 +221,7 @@ void Tfm_WDXReader3::PostSearchReports() {
 }
 
 void Tfm_WDXReader3::TakeSearchReports() {
-    std::vector<TContentLine> found;
+    std::vector<TSearchResultLine> found;
     const auto list = [&] {
         FSearchModel->AppendLines(std::move(found));
         found.clear();
@@ -207,7 +230,7 @@ void Tfm_WDXReader3::TakeSearchReports() {
         switch (report.Kind) {
         case TSearchReport::TKind::Hit:
             if (report.Hit.Item && report.Hit.Item->Node)
-                found.push_back({report.Hit.Item->Node->Text, report.Hit.Item});
+                found.push_back({report.Hit.Item->Node->Text, report.Hit.Item, report.Hit.Count});
             break;
         case TSearchReport::TKind::Progress: {
             list();
@@ -218,6 +241,7 @@ void Tfm_WDXReader3::TakeSearchReports() {
         }
         case TSearchReport::TKind::End:
             list();
+            FSearchModel->Sort();
             SetRunning(btn_SearchAll, false);
             SetStatusText(FullSearchEndText(ToGbk(lbledt_FullSearchKey->text()), FSearchModel->rowCount()),
                           0);
@@ -273,7 +297,7 @@ void Tfm_WDXReader3::SearchLibrary() {
         for (const TBookEntry& entry : fm_Library->Model()->List().Books())
             if (!entry.Missing) books.push_back({entry.Book.Path, entry.Book.Title, entry.Book.Password});
     SetRunning(btn_SearchAll, true);
-    FLibrarySearch->Start(std::move(books), typed);
+    FLibrarySearch->Start(std::move(books), typed, !chk_ExactScript->isChecked());
 }
 
 void Tfm_WDXReader3::ShowLibraryResult() {

@@ -9,6 +9,7 @@
 #include "window/BookmarkRules.h"
 #include "window/ContentsModels.h"
 #include "window/SearchFeed.h"
+#include "window/SearchResultsModel.h"
 
 #include <QPoint>
 #include <QStringList>
@@ -22,6 +23,7 @@ class QAction;
 class QColor;
 class QEvent;
 class QActionGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -44,6 +46,7 @@ class TLibrarySearch;
 class TNotes;
 class Tfm_Library;
 class TPageControl;
+class TPageSeal;
 class TReadingPosition;
 class TWBContainer;
 class TWebBrowser;
@@ -93,6 +96,14 @@ public:
 
     // --- navigation and tabs ---
     TWebBrowser* NewBrowserTab();
+    // Pages open tabs within bounds (TabLimits.cpp): at most kTabsPerInput after each press of a key or
+    // button, and none once kMaxTabs tabs are open; the status bar says why a tab was not opened.
+    static constexpr int kTabsPerInput = 3;
+    static constexpr int kMaxTabs = 50;
+    bool TabAllowed();
+    void NoteUserInput() { ++FUserInputs; }
+    // Shows a page's title or a file name on a tab (control characters of the text made visible).
+    void SetTabCaption(int index, const QString& caption);
     void AddAddress(const std::string& address);
     void GoToAddress(const std::string& address);
     void ClearAddressList(bool removeRemote);
@@ -113,6 +124,11 @@ public:
     // --- history files ---
     void LoadRecentURLs();
     void SaveRecentURLs();
+
+    // --- what is kept about a book with a password (BookSeal.cpp) ---
+    // The seal of the open book when it has a password (made from it once per book), else nullptr:
+    // a book without a password keeps its data in the clear as before.
+    std::shared_ptr<TPageSeal> BookSeal();
 
     // --- bookmarks of the open book (Bookmarks.cpp) ---
     void LoadBookmarks();
@@ -182,7 +198,7 @@ public:
     TContentsTreeModel* ContentsTreeModel() const { return FTreeModel; }
     TContentLinesModel* IndexModel() const { return FIndexModel; }
     TContentLinesModel* ResourceModel() const { return FResourceModel; }
-    TContentLinesModel* SearchModel() const { return FSearchModel; }
+    TSearchResultsModel* SearchModel() const { return FSearchModel; }
     TLineListModel<TBookmarkLine>* BookmarkModel() const { return FBookmarkModel; }
 
     // --- components (object names as in the layout) ---
@@ -214,6 +230,8 @@ public:
     QPushButton* btn_SearchAll;
     QLineEdit* lbledt_FullSearchKey;
     QComboBox* cbb_SearchScope; // "当前文档" (the open book) or "全部书籍" (every book of the library)
+    QCheckBox* chk_ExactScript; // "区分繁简": the full-text search compares the scripts exactly
+    QComboBox* cbb_SearchOrder; // "书中顺序" or "相关度"
     QListView* lst_search;
     QPushButton* Button1;
     QWidget* TabSheet7;
@@ -366,7 +384,7 @@ private:
     TContentsTreeModel* FTreeModel = nullptr;
     TContentLinesModel* FIndexModel = nullptr;
     TContentLinesModel* FResourceModel = nullptr;
-    TContentLinesModel* FSearchModel = nullptr;
+    TSearchResultsModel* FSearchModel = nullptr;
     TLineListModel<TBookmarkLine>* FBookmarkModel = nullptr;
     // The full-text search of the open book, made at its first search; it reads the book and its items on
     // threads of its own, so it goes before either (EndFullSearch; declared after the server, it is also
@@ -400,6 +418,13 @@ private:
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
     TNotes* FNotes = nullptr;
+    // The open book's seal and the book it was made for (BookSeal.cpp).
+    std::shared_ptr<TPageSeal> FBookSeal;
+    std::string FSealedBook;
+    // Tabs a page opened since the user's last press of a key or button (TabLimits.cpp).
+    uint64_t FUserInputs = 0;
+    uint64_t FTabsInputs = 0;
+    int FTabsThisInput = 0;
 };
 
 } // namespace wdx

@@ -5,6 +5,7 @@
 #include "support/RawBook.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tool/WdxRun.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,11 +21,6 @@ using namespace wdx::test;
 
 namespace {
 
-ProcessResult Wdx(std::vector<std::string> args) {
-    args.insert(args.begin(), WDX_TOOL_PATH);
-    return RunProcess(args);
-}
-
 // The tool's run and its peak resident memory in KiB, as the system counted it.
 std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
     TempDir tmp;
@@ -33,16 +29,6 @@ std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
     ProcessResult r = RunProcess(args);
     const std::string text = ReadFile(figure);
     return {std::move(r), text.empty() ? -1 : std::stol(text)};
-}
-
-// A small Chinese site in GBK: two pages (one in a sub-folder with a Chinese name), a style sheet and an
-// image.
-void MakeSite(const TempDir& dir) {
-    dir.Write("site/index.htm",
-              Utf8ToGbk("<html><head><title>第一章 开始</title></head><body>正文内容</body></html>"));
-    dir.Write("site/" + std::string("章节") + "/two.html", Utf8ToGbk("<html><body>第二页</body></html>"));
-    dir.Write("site/css/style.css", "body { color: red }");
-    dir.Write("site/img/a.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13));
 }
 
 std::string Field(const std::string& info, const std::string& name) {
@@ -627,6 +613,39 @@ TEST(WdxTool, SearchFindsChineseAndWordsInUtf8Pages) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.out) << c.key;
     }
+}
+
+TEST(WdxTool, SearchShowsContextAndFindsBothScriptsOnlyWhenAsked) {
+    TempDir dir;
+    dir.Write("site/a.html", "<html><head><meta charset=\"utf-8\"><title>甲</title></head>"
+                             "<body>西湖<b>龍井</b>產於杭州，龍井茶。</body></html>");
+    dir.Write("site/b.htm", Utf8ToGbk("<html><head><title>乙</title></head><body><p>龙井</p></body></html>"));
+    const std::string book = dir.File("t.wdx");
+    ASSERT_EQ(Wdx({"pack", dir.File("site"), book}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        // Without the new options the lines are those of the exact comparison, as before.
+        {{"龙井"}, "3\t乙\n"},
+        {{"龍井"}, "2\t甲\n"},
+        {{"龙井", "--fold-script"}, "2\t甲\n3\t乙\n"},
+        {{"龍井", "--fold-script", "--context", "4"},
+         "2\t甲\t西湖【龍井】產於杭州… 等 2 处\n3\t乙\t【龙井】\n"},
+        {{"龍井", "--context", "0"}, "2\t甲\t…【龍井】… 等 2 处\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"search", book};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Wdx(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[0];
+    }
+    for (const std::vector<std::string>& usage :
+         {std::vector<std::string>{"search", book, "k", "--context", "x"},
+          {"search", book, "k", "--context", "-1"},
+          {"info", book, "--fold-script"}})
+        EXPECT_EQ(Wdx(usage).status, 2) << usage.back();
 }
 
 TEST(WdxTool, SearchListsWhatTheSequentialWalkFindsInRecordOrder) {

@@ -570,7 +570,7 @@ TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
 TEST_F(Protection, EnterInTheResultAndBookmarkListsOpensTheLine) {
     Tfm_WDXReader3& w = Start();
     // A line without an item: opening it shows nothing, so only the view's double-click signal counts.
-    w.SearchModel()->Append(TContentLine{"line", nullptr});
+    w.SearchModel()->Append(TSearchResultLine{"line", nullptr});
     w.BookmarkModel()->Append(TBookmarkLine(TBookmarkItem{}));
     for (QListView* list : {w.lst_search, w.lst_BookIndex}) {
         list->setCurrentIndex(list->model()->index(0, 0));
