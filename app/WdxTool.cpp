@@ -13,7 +13,9 @@
 #include "common/AnsiCodec.h"
 #include "library/BookIndex.h"
 #include "library/BookSearch.h"
+#include "library/DataFolder.h"
 #include "library/Ebook.h"
+#include "library/NotesExport.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +50,8 @@ const char* const kUsage =
     "  wdx index BOOK [--password P]\n"
     "  wdx res BOOK [--password P]\n"
     "  wdx get BOOK ADDRESS [--password P]\n"
-    "  wdx search BOOK... KEY [--index DIR] [--password P] [--context N] [--fold-script]\n";
+    "  wdx search BOOK... KEY [--index DIR] [--password P] [--context N] [--fold-script]\n"
+    "  wdx notes BOOK [--format md|html] [--data DIR] [--password P]\n";
 
 // What `wdx pack --help` prints: the options, then the contents file in brief (the manual page has it in
 // full).
@@ -90,7 +93,7 @@ struct Args {
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author", "--maker", "--remark", "--password",
                                           "--contents", "--time",   "--home",  "--index",  "--index-from",
-                                          "--context"};
+                                          "--context",  "--format", "--data"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -472,6 +475,40 @@ int ContentsCommand(const std::string& cmd, const Args& a, std::ostream& out, st
     return out ? 0 : 1;
 }
 
+// The book's highlights and notes as the window exports them; a book with a password needs it.
+int NotesCommand(const Args& a, std::ostream& out, std::ostream& err) {
+    const auto format = a.options.find("--format");
+    const std::string kind = format == a.options.end() ? "md" : format->second;
+    if (kind != "md" && kind != "html") {
+        err << kUsage;
+        return 2;
+    }
+    const std::string path = a.positional[0];
+    auto book = OpenBookAt(path, a, "", err);
+    if (!book) return 1;
+    TNotesBook about = NotesBookOf(*book);
+    Tdm_wdxServer server(nullptr);
+    TContentsModel model;
+    if (!ServeBook(std::move(book), server, model, "", err)) return 1;
+    const auto data = a.options.find("--data");
+    std::string folder = data == a.options.end() ? DefaultDataFolder() : data->second;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string file = folder + TNoteStore::kFileName;
+    std::vector<TMark> marks;
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        TNoteStore store;
+        if (!store.OpenReadOnly(file)) {
+            err << "wdx: " << store.Error() << "\n";
+            return 1;
+        }
+        marks = store.MarksOf(BookKey(path));
+    }
+    out << ExportNotes(about, std::move(marks), TChapterIndex(model),
+                       kind == "html" ? TNotesFormat::Html : TNotesFormat::Markdown);
+    return out ? 0 : 1;
+}
+
 } // namespace
 
 int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -492,16 +529,18 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     if (cmd == "pack") return Pack(a, out, err);
-    static const std::map<std::string, size_t> kArity = {{"info", 1}, {"cat", 2},   {"records", 1},
-                                                         {"ls", 1},   {"index", 1}, {"res", 1},
-                                                         {"get", 2},  {"search", 2}};
+    static const std::map<std::string, size_t> kArity = {{"info", 1}, {"cat", 2},    {"records", 1},
+                                                         {"ls", 1},   {"index", 1},  {"res", 1},
+                                                         {"get", 2},  {"search", 2}, {"notes", 1}};
     auto arity = kArity.find(cmd);
     // A search names one book or more before its key.
     const bool arityOk = cmd == "search" ? a.positional.size() >= 2
                                          : arity != kArity.end() && a.positional.size() == arity->second;
     const bool searchOption =
         a.options.count("--index") || a.options.count("--context") || a.options.count("--fold-script");
-    if (arity == kArity.end() || !arityOk || (searchOption && cmd != "search")) {
+    const bool notesOption = a.options.count("--format") || a.options.count("--data");
+    if (arity == kArity.end() || !arityOk || (searchOption && cmd != "search") ||
+        (notesOption && cmd != "notes")) {
         err << kUsage;
         return 2;
     }
@@ -511,6 +550,7 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     if (cmd == "search") return SearchCommand(a, out, err);
+    if (cmd == "notes") return NotesCommand(a, out, err);
     if (cmd == "ls" || cmd == "index" || cmd == "res" || cmd == "get")
         return ContentsCommand(cmd, a, out, err);
     TWDXManage book(a.positional[0]);

@@ -150,8 +150,7 @@ std::vector<int> SortBooks(const std::vector<TBookEntry>& books, TBookColumn col
     return order;
 }
 
-std::vector<int> FilterBooks(const std::vector<TBookEntry>& books, const std::vector<int>& order,
-                             std::u16string_view query) {
+std::vector<std::u16string> QueryPieces(std::u16string_view query) {
     std::vector<std::u16string> pieces;
     const std::u16string folded = FoldForMatch(query);
     for (size_t start = 0; start < folded.size();) {
@@ -160,14 +159,21 @@ std::vector<int> FilterBooks(const std::vector<TBookEntry>& books, const std::ve
         if (end > start) pieces.push_back(folded.substr(start, end - start));
         start = end + 1;
     }
+    return pieces;
+}
+
+bool KeyHoldsPieces(std::u16string_view key, const std::vector<std::u16string>& pieces) {
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [&](const std::u16string& piece) { return key.find(piece) != std::u16string::npos; });
+}
+
+std::vector<int> FilterBooks(const std::vector<TBookEntry>& books, const std::vector<int>& order,
+                             std::u16string_view query) {
+    const std::vector<std::u16string> pieces = QueryPieces(query);
     if (pieces.empty()) return order;
     std::vector<int> kept;
-    for (int row : order) {
-        const std::u16string& key = books[static_cast<size_t>(row)].MatchKey;
-        if (std::all_of(pieces.begin(), pieces.end(),
-                        [&](const std::u16string& piece) { return key.find(piece) != std::u16string::npos; }))
-            kept.push_back(row);
-    }
+    for (int row : order)
+        if (KeyHoldsPieces(books[static_cast<size_t>(row)].MatchKey, pieces)) kept.push_back(row);
     return kept;
 }
 

@@ -11,6 +11,10 @@ namespace wdx {
 
 // ASCII letters to lower case, traditional characters to simplified ones.
 std::u16string FoldForMatch(std::u16string_view text);
+// The folded pieces of what the user typed, split at blanks (none for an empty query).
+std::vector<std::u16string> QueryPieces(std::u16string_view query);
+// A folded key holds every piece.
+bool KeyHoldsPieces(std::u16string_view key, const std::vector<std::u16string>& pieces);
 // Folded title, author and file name of a book, each on a line of its own (a match never spans two).
 std::u16string BookMatchKey(const TBookRecord& book);
 

@@ -14,7 +14,7 @@
 //  6. Tab, Enter, Ctrl combinations and the navigation keys in the active browser belong to the browser:
 //     its accelerators (print, save, find, and open, which opens a book as the browser's own did) or the
 //     engine itself, never the window's shortcuts; also when the engine hands such a key on to the view's
-//     parent.
+//     parent. The highlight keys (Ctrl+Shift+H, Ctrl+Shift+N) are the reader's own there too.
 //  7. A page's request to close its window closes its tab; the home tab never closes this way.
 //
 // Qt decides shortcuts on a ShortcutOverride event sent before the key press: accepting it keeps every
@@ -24,6 +24,7 @@
 #include "common/PageControl.h"
 #include "webview/BrowserHost.h"
 #include "webview/WebBrowser.h"
+#include "window/Notes.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -197,6 +198,8 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
             QMetaObject::invokeMethod(act_openfile, &QAction::trigger, Qt::QueuedConnection);
             return true;
         }
+        // The highlight keys mark the page's selection, as they do from anywhere else in the window.
+        if (press && FNotes && FNotes->TakeKey(key, mods)) return true;
         if (press && TranslateBrowserAccelerator(active, key, mods)) return true;
     } else if (press && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
                (widget == lst_search || widget == lst_BookIndex)) {

@@ -12,6 +12,7 @@
 #include "common/ShownText.h"
 #include "common/SystemIcons.h"
 #include "common/TextUtils.h"
+#include "window/Notes.h"
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
@@ -93,6 +94,7 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
         if (auto* web = dynamic_cast<TWebBrowser*>(&b)) pnl_Find->ShowFor(web->page());
     };
     browser->SetPopupMenu(pm_Webwdx);
+    if (FNotes) FNotes->Watch(browser);
 }
 
 void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel) {

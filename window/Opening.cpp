@@ -17,6 +17,7 @@
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/LibraryWindow.h"
+#include "window/Notes.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
@@ -226,6 +227,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     // The book's index is looked for, or made, off this thread at low priority (after start-up: the
     // background work follows the book then).
     if (FBackgroundStarted) FBookIndex->Follow(*reader);
+    FNotes->BookOpened();
     if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
     // Reading goes on from the keyboard at once (scrolling, links).
     FocusPage();

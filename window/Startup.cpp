@@ -15,6 +15,7 @@
 #include "webview/WebBrowser.h"
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
+#include "window/Notes.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
@@ -104,6 +105,7 @@ void Tfm_WDXReader3::FormCreate() {
     StartupStep("window placement", [this] { RestoreWindowPlacement(*this); });
     dm_wdxServer = std::make_unique<Tdm_wdxServer>();
     FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
+    FNotes = new TNotes(*this, AppDir() + TNoteStore::kFileName);
     fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
     SearchKeyFile = AppDir() + "SearchKey.dat";
     connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {

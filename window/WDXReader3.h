@@ -46,6 +46,7 @@ namespace wdx {
 class TBrowser;
 class TFindBar;
 class TLibrarySearch;
+class TNotes;
 class Tfm_Library;
 class TPageControl;
 class TPageSeal;
@@ -78,6 +79,8 @@ public:
     TBrowser* ActiveBrowser() const { return FActiveBrowser; }
     Tdm_wdxServer& Server() { return *dm_wdxServer; }
     TOpenBookIndex& BookIndex() { return *FBookIndex; }
+    // Highlights and notes (Notes.h).
+    TNotes* Notes() const { return FNotes; }
 
     // --- opening books ---
     void OpenWdx(const std::string& path);
@@ -446,6 +449,7 @@ private:
     std::optional<TDeletedBookmark> FDeletedBookmark;
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
+    TNotes* FNotes = nullptr;
     // The open book's seal and the book it was made for (BookSeal.cpp).
     std::shared_ptr<TPageSeal> FBookSeal;
     std::string FSealedBook;

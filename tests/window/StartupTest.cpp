@@ -155,7 +155,8 @@ TEST_F(Startup, MenusInOrder) {
     EXPECT_EQ(titles, (QStringList{"文件", "编辑", "视图", "工具", "帮助"}));
     EXPECT_EQ(Entries(w.mm1File), (QStringList{"新建标签页", "打开...", "书架...", "另存为...", "-",
                                                "打印预览", "文件属性", "-", "退出"}));
-    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签"}));
+    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签", "-",
+                                               "高亮", "高亮颜色", "添加笔记…", "导出笔记…"}));
     EXPECT_EQ(Entries(w.mm1View), (QStringList{"导航条", "侧边栏", "-", "主页", "刷新", "显示比例", "-",
                                                "前进      ", "后退", "停止", "-", "全屏显示"}));
     EXPECT_EQ(Entries(w.Nweb_Scle), (QStringList{"还原", "放大", "缩小"}));
@@ -167,7 +168,8 @@ TEST_F(Startup, MenusInOrder) {
                                                "关闭脚本提示", "全屏显示", "-", "评论此文档", "共享此文档"}));
     EXPECT_EQ(Entries(w.pm_Webwdx), (QStringList{"更多资源", "-", "上一页", "下一页", "侧边栏", "-", "主页",
                                                  "后退", "前进", "-", "复制", "全选", "搜索", "查看源", "-",
-                                                 "评论此文档", "共享此文档", "文件属性", "-"}));
+                                                 "评论此文档", "共享此文档", "文件属性", "-", "高亮", "高亮颜色",
+                                                 "添加笔记…", "导出笔记…"}));
     EXPECT_EQ(Entries(w.pm_pgcNave),
               (QStringList{"全部展开", "全部收缩", "-", "评论此文档", "共享此文档", "-", "文件属性", "-"}));
     EXPECT_EQ(Entries(w.pm_search),
