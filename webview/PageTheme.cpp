@@ -441,7 +441,11 @@ void ApplyPageLook(QWebEnginePage& page, const TPageLook& look) {
     // Only this file makes objects of that name.
     auto* keeper = static_cast<TGroundKeeper*>(
         page.findChild<QObject*>(QStringLiteral("wdx-ground-keeper"), Qt::FindDirectChildrenOnly));
-    if (!keeper) keeper = new TGroundKeeper(page);
+    if (!keeper) {
+        // A page that never had a look needs nothing for the default one: start-up pays nothing for it.
+        if (look.Theme == TPageTheme::Default && look.Text.Empty()) return;
+        keeper = new TGroundKeeper(page);
+    }
     const QString source = QString::fromUtf8(kLookScript).arg(LookArgument(look));
     auto& scripts = page.scripts();
     for (const QWebEngineScript& old : scripts.find(kScriptName))

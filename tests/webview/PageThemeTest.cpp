@@ -247,3 +247,36 @@ TEST_F(PageTheme, NoWhiteFrameWhileAPageLoadsAtNight) {
     EXPECT_GE(frames, 10);
     EXPECT_GT(whiteFrames(TPageTheme::Default, frames), 0);
 }
+
+// The reader's own text settings: font, size, line spacing and text width reach the page's text, code keeps
+// its own face, and "the book's own" (all empty) takes them back.
+TEST_F(PageTheme, TextSettingsReachTheTextAndLeaveCodeAlone) {
+    const QString family = QStringLiteral("Noto Serif CJK SC");
+    TPageLook look;
+    look.Text.Family = family;
+    look.Text.SizePx = 22;
+    look.Text.LineSpacingPercent = 180;
+    look.Text.MaxWidthEm = 30;
+    ApplyPageLook(*browser->page(), look);
+    LoadPage("book.html", kBookLikePage); // a file: page: text settings are not a theme, but web pages
+    Settle();
+    const auto style = [&](const char* selector, const char* property) {
+        return Js(QStringLiteral("getComputedStyle(document.querySelector('%1'))['%2']")
+                      .arg(QLatin1String(selector), QLatin1String(property)))
+            .toString();
+    };
+    // Text settings go with the look, which a file: page (a web page) gets only when asked.
+    EXPECT_NE(style("#text", "fontSize"), QStringLiteral("22px"));
+    look.WebPages = true;
+    ApplyPageLook(*browser->page(), look);
+    Settle();
+    EXPECT_EQ(style("#text", "fontSize"), QStringLiteral("22px"));
+    EXPECT_EQ(style("#text", "lineHeight"), QStringLiteral("39.6px"));
+    EXPECT_TRUE(style("#text", "fontFamily").contains(family)) << style("#text", "fontFamily").toStdString();
+    EXPECT_FALSE(style("#code", "fontFamily").contains(family));
+    EXPECT_EQ(style("body", "maxWidth"), QStringLiteral("660px"));
+    ApplyPageLook(*browser->page(), TPageLook{});
+    Settle();
+    EXPECT_EQ(style("#text", "fontSize"), QStringLiteral("16px"));
+    EXPECT_EQ(style("body", "maxWidth"), QStringLiteral("none"));
+}
