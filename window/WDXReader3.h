@@ -43,7 +43,9 @@ class TBrowser;
 class TLibrarySearch;
 class Tfm_Library;
 class TPageControl;
+class TPageLookControl;
 class TReadingPosition;
+class TSession;
 class TWBContainer;
 class TWebBrowser;
 class Tfm_NavForm;
@@ -77,6 +79,9 @@ public:
     // --- opening books ---
     void OpenWdx(const std::string& path);
     void OpenCommandLineFile();
+    // Books and addresses another start of the reader handed over: each in a tab of its own (a book in the
+    // tab in front while that tab shows no page), the window brought to the front.
+    void OpenHandedOver(const QStringList& arguments);
     // Whether the command line names a book to open: only its first argument counts, an existing file.
     static bool NamesBook(const QStringList& arguments);
     bool ShowEntry(TContentItem* item, const std::string& suffix);
@@ -272,6 +277,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The session reads and makes tabs as the window's own code does.
+    friend class TSession;
     void BuildLayout();
     void SetUpKeyboardAccess();
     // The strip's browser, with a profile and settings of its own.
@@ -396,6 +403,10 @@ private:
     QAction* FPreviousColor = nullptr;    // the one checked before the last change of the check
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
+    // The page themes and text settings of every tab (PageLook.cpp).
+    TPageLookControl* FPageLook = nullptr;
+    // The tabs kept for the next start (Session.cpp).
+    TSession* FSession = nullptr;
 };
 
 } // namespace wdx
