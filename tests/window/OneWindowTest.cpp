@@ -6,7 +6,6 @@
 #include "support/EngineWait.h"
 #include "support/TempDir.h"
 #include "window/Session.h"
-#include "window/SingleInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,7 +80,10 @@ protected:
         return tab.value("book").toString() == QString::fromStdString(book) &&
                tab.value("url").toString().endsWith(QLatin1String(page), Qt::CaseInsensitive);
     }
-    QString Socket() { return TReaderInstance::SocketPath(QString::fromStdString(dir.File("home"))); }
+    // The sockets in the readers' runtime folder.
+    QStringList Sockets() {
+        return QDir(QString::fromStdString(dir.File("run"))).entryList({QStringLiteral("*.sock")}, QDir::System);
+    }
 
     TempDir dir;
     std::string bookA, bookB;
@@ -118,7 +120,7 @@ TEST_F(OneWindow, AStaleSocketDoesNotStopTheNextStart) {
     ASSERT_TRUE(WaitUntil([&] { return TabShows(0, bookA, "pageA.htm"); }, 120000));
     killed.kill(); // SIGKILL: the socket stays behind
     ASSERT_TRUE(killed.waitForFinished(30000));
-    ASSERT_TRUE(QFile::exists(Socket()));
+    ASSERT_EQ(Sockets().size(), 1); // left behind
     QFile::remove(QString::fromStdString(dir.File("home/") + TSession::kFileName));
 
     // The next start is a reader of its own, which takes the hand-over of the one after.
