@@ -67,6 +67,8 @@ const char kLookScript[] = R"JS(
   // --- colours ---
 
   function parse(text) {
+    var hex = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(text || '');
+    if (hex) return { r: parseInt(hex[1], 16), g: parseInt(hex[2], 16), b: parseInt(hex[3], 16), a: 1 };
     var m = /rgba?\(([^)]*)\)/.exec(text || '');
     if (!m) return null;
     var p = m[1].split(/[\s,\/]+/).filter(function (s) { return s.length; }).map(parseFloat);
@@ -224,6 +226,7 @@ const char kLookScript[] = R"JS(
   function eachMedia(sheetList, fn) {
     for (var i = 0; i < sheetList.length; ++i) {
       var s = sheetList[i];
+      if (!s) continue; // an imported sheet not loaded (yet)
       if (s.media && s.media.length) fn(s.media);
       var rules;
       try { rules = s.cssRules; } catch (e) { continue; }
@@ -231,7 +234,7 @@ const char kLookScript[] = R"JS(
         for (var j = 0; rs && j < rs.length; ++j) {
           var r = rs[j];
           if (r.media && r.media.length) fn(r.media);
-          if (r.styleSheet) eachMedia([r.styleSheet], fn);
+          if (r.type === 3) eachMedia([r.styleSheet], fn); // @import
           if (r.cssRules) walk(r.cssRules);
         }
       })(rules);
@@ -300,21 +303,36 @@ const char kLookScript[] = R"JS(
     T.queued = false;
     var roots = T.queue;
     T.queue = [];
-    if (live() && !T.ownDark) recolour(roots.filter(function (n) { return n.isConnected; }));
+    // A page's odd styles must not leave the rest of it unrecoloured.
+    try {
+      if (live() && !T.ownDark) recolour(roots.filter(function (n) { return n.isConnected; }));
+    } catch (e) { T.error = String(e); }
   }
   function later(nodes) {
     for (var i = 0; i < nodes.length; ++i) if (nodes[i].nodeType === 1) T.queue.push(nodes[i]);
     if (!T.queued && T.queue.length) { T.queued = true; Promise.resolve().then(flush); }
   }
 
-  // The page's own dark style, taken back colours and all.
-  function goOwnDark() {
+  function restoreTouched() {
     for (var i = T.touched.length - 1; i >= 0; --i) {
       var t = T.touched[i];
       t.el.style.setProperty(t.prop, t.value, t.priority);
       if (!t.value) t.el.style.removeProperty(t.prop);
     }
     T.touched = [];
+    T.seen = new WeakMap();
+  }
+  // A style sheet that arrived after the elements were recoloured changes their colours: all of them are
+  // read and recoloured again, in one go (nothing is painted in between).
+  function redo() {
+    if (!live() || T.ownDark || !T.decided) return;
+    restoreTouched();
+    T.queue = [];
+    recolour([document.documentElement]);
+  }
+  // The page's own dark style, taken back colours and all.
+  function goOwnDark() {
+    restoreTouched();
     T.queue = [];
     T.ownDark = true;
     preferDark();
@@ -325,7 +343,9 @@ const char kLookScript[] = R"JS(
   function decide() {
     if (T.decided) return;
     T.decided = true;
-    if (night && hasOwnDark()) goOwnDark();
+    var own = false;
+    try { own = night && hasOwnDark(); } catch (e) { T.error = String(e); }
+    if (own) goOwnDark();
     else later([document.documentElement]);
   }
   function darkLeft() {
@@ -354,10 +374,17 @@ const char kLookScript[] = R"JS(
   T.observer.observe(document, { childList: true, subtree: true });
   if (cfg.theme === 0) return;
   if (document.body) decide();
-  // Style sheets that arrive after the document is parsed may bring the page's dark style.
-  window.addEventListener('load', function () {
-    if (live() && night && !T.ownDark && hasOwnDark()) goOwnDark();
-  });
+  // Style sheets that arrive late may bring the page's dark style, or colours of their own.
+  var sheetArrived = function () {
+    if (!live() || T.ownDark) return;
+    if (night && hasOwnDark()) goOwnDark();
+    else redo();
+  };
+  document.addEventListener('load', function (ev) {
+    var t = ev.target;
+    if (t && t.tagName === 'LINK' && /stylesheet/i.test(t.rel || '')) sheetArrived();
+  }, true);
+  window.addEventListener('load', sheetArrived);
 })(%1);
 )JS";
 

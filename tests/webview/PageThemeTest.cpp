@@ -118,6 +118,7 @@ TEST_F(PageTheme, EveryThemeMeetsTheContrastGoalAndLeavesImagesAlone) {
         // The code block stays a block on a ground of its own, its text as readable.
         const QColor codeGround = Ground("code");
         EXPECT_GE(Distance(codeGround, ground), 6) << codeGround.name().toStdString();
+        EXPECT_GE(Distance(codeGround, QColor(0xf5, 0xf5, 0xf5)), 20) << codeGround.name().toStdString();
         EXPECT_GE(Contrast(Computed("code", "color"), codeGround), 7.0);
         // Links and the warning keep colours of their own.
         EXPECT_GE(Distance(Computed("link", "color"), Computed("text", "color")), 60);

@@ -176,7 +176,8 @@ TEST_F(PageLook, DISABLED_BooksFromTheEnvironmentInEveryTheme) {
                                   "    if (!/, 0\\)$/.test(c)) return c;"
                                   "  }"
                                   "  return 'rgb(255, 255, 255)';"
-                                  "})(document.querySelector('p'))";
+                                  "})(Array.from(document.querySelectorAll('p')).find(function (p) {"
+                                  "  return p.offsetParent && p.textContent.trim(); }))";
     for (const QString& entry : books) {
         const QString name = entry.section('=', 0, 0), path = entry.section('=', 1);
         for (int theme = 0; theme < 5; ++theme) {
@@ -191,10 +192,20 @@ TEST_F(PageLook, DISABLED_BooksFromTheEnvironmentInEveryTheme) {
             }
             control->SetLook(look);
             window->OpenWdx(Utf8ToGbk(path.toStdString()));
-            ASSERT_TRUE(WaitUntil([&] { return Text().size() > 50; }));
+            // The book's first page, loaded (the page before was the help book's).
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return !window->wb_home->Busy() &&
+                           window->wb_home->LocationURL().find("01-index") == std::string::npos &&
+                           RunJs(Page(), "document.querySelector('p') !== null").toBool();
+                },
+                60000));
             RunJs(Page(), "1");
-            const QColor text =
-                ColourOf(RunJs(Page(), "getComputedStyle(document.querySelector('p')).color").toString());
+            const QColor text = ColourOf(
+                RunJs(Page(),
+                      "getComputedStyle(Array.from(document.querySelectorAll('p')).find(function (p) {"
+                      "  return p.offsetParent && p.textContent.trim(); })).color")
+                    .toString());
             const QColor ground = ColourOf(RunJs(Page(), paragraphGround).toString());
             const double contrast = Contrast(text, ground);
             std::printf("%s theme %d: text %s on %s, contrast %.1f\n", qPrintable(name), theme,
