@@ -1,5 +1,6 @@
 #include "book/ContentServer.h"
 
+#include "book/BookOrigin.h"
 #include "book/Encrypt.h"
 #include "book/FullTextSearch.h"
 #include "book/PathHelpers.h"
@@ -126,6 +127,13 @@ void Tdm_wdxServer::ResetItems() {
 
 void Tdm_wdxServer::SetBook(std::unique_ptr<TWDXManage> book) {
     Book_ = std::move(book);
+    // The book the engine sees gets an origin of its own; servers of the search and the tool do not.
+    if (g_registeredServer == this) {
+        if (Book_)
+            BookOrigins().Open(Book_->FileName());
+        else
+            BookOrigins().Close();
+    }
     if (!Items_) Items_ = std::make_unique<TIntHash>(kItemBuckets, nullptr, 0);
 }
 
@@ -137,6 +145,7 @@ void Tdm_wdxServer::NewItems(uint32_t buckets) {
 void Tdm_wdxServer::CloseBook() {
     ResetItems();
     Book_.reset();
+    if (g_registeredServer == this) BookOrigins().Close();
 }
 
 TContentItem* Tdm_wdxServer::NewItem(TContentNode* node, int32_t recordNo, const std::string& path) {

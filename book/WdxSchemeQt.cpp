@@ -1,5 +1,8 @@
 #include "book/WdxSchemeQt.h"
 
+#include "book/BookOrigin.h"
+#include "book/ClosedBookPage.h"
+#include "book/ContentPolicy.h"
 #include "book/ContentType.h"
 #include "book/PagePolicyQt.h"
 #include "book/WDXNs.h"
@@ -83,12 +86,39 @@ void InstallWdxSchemeRegistry(QWebEngineProfile* profile) {
 }
 
 void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    if (!AllowsBookReply(job->initiator())) {
+    const QUrl url = job->requestUrl();
+    if (!AllowsBookReply(job->initiator(), url)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
+    TBookOrigins& origins = BookOrigins();
+    const std::string host = url.host().toStdString();
+    if (host == TBookOrigins::kReaderHost) {
+        // The reader's own load of an address it kept ("wdx://reader/…"): the open book's origin.
+        if (origins.Current().empty() || !job->initiator().isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        QUrl to = url;
+        to.setHost(QString::fromStdString(origins.Current()));
+        job->redirect(to);
+        return;
+    }
+    if (host.empty() || host != origins.Current()) {
+        // A page of a book closed since: never its bytes (nor another book's), a page that says so.
+        if (const auto file = origins.ClosedBook(host)) {
+            auto* buffer = new TBodyBuffer(
+                ClosedBookPage(*file,
+                               url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority).toStdString()),
+                job);
+            job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+            return;
+        }
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
     // The address arrives percent-encoded; the content server decodes it.
-    const std::string address = job->requestUrl().toEncoded().toStdString();
+    const std::string address = origins.FromEngine(url.toEncoded().toStdString());
     TNullSink sink;
     TWDXNS protocol;
     if (protocol.Start(address, &sink) != S_OK_) {
@@ -97,7 +127,8 @@ void TWdxSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
     std::string body = protocol.TakeData();
     protocol.Terminate();
-    const std::string type = ContentTypeFor(job->requestUrl().path().toStdString(), body);
+    const std::string type = ContentTypeFor(url.path().toStdString(), body);
+    if (type.rfind("text/html", 0) == 0) body = WithContentPolicy(body);
     auto* buffer = new TBodyBuffer(std::move(body), job); // owned by the job, which outlives the reply
     job->reply(QByteArray::fromStdString(type), buffer);
 }

@@ -8,10 +8,11 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 qt6-translations-l10n
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev
-  xvfb xauth fonts-noto-cjk
+  xvfb xauth xdotool libxcb1-dev fonts-noto-cjk
   clang libclang-rt-14-dev clang-format
   shared-mime-info desktop-file-utils
   lintian appstream file
+  python3.11-doc # a real site of HTML pages for the tool's search test (12 MB)
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,9 +1,11 @@
 #include "webview/WebBrowser.h"
 
+#include "book/BookOrigin.h"
 #include "common/DebugLog.h"
 #include "common/DesktopOpener.h"
 #include "common/FileDialogs.h"
 #include "webview/GbkText.h"
+#include "webview/PageHardening.h"
 #include "webview/WebDocument.h"
 
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -59,42 +62,12 @@ const QString kGuardScriptName = QStringLiteral("wdx-content-guard");
 // Carries a refusal of the content guard from the program's script world to the host's command filter.
 const QString kGuardScheme = QStringLiteral("wdx-guard");
 
-// Runs in the program's world of every frame: left clicks of the user (trusted events only, never a
-// script's) on links to schemes the engine does not load become a navigation to
-// "wdx-link:" + this browser's token + ":" + the link's text. Pages cannot read the program's world, so a
-// page cannot make up such a navigation. Page handlers of the click still run.
-// Run again on a written document (document.open() removes the window's listeners); adding the same
-// function twice adds it once.
-const char kLinkHookScript[] = R"JS(
-(function (token) {
-  var engine = /^(https?|file|ftp|data|about|blob|javascript|wdx|wdx-link|view-source|qrc|chrome|filesystem|wss?):/i;
-  window.__wdxLinkHandler = window.__wdxLinkHandler || function (ev) {
-    if (!ev.isTrusted || ev.button !== 0 || !ev.target || !ev.target.closest) return;
-    var a = ev.target.closest('a[href], area[href]');
-    if (!a) return;
-    var href = a.getAttribute('href').trim();
-    if (!/^[a-zA-Z][a-zA-Z0-9+.\-]*:/.test(href) || engine.test(href)) return;
-    ev.preventDefault();
-    window.location.href = 'wdx-link:' + token + ':' + encodeURIComponent(href);
-  };
-  window.addEventListener('click', window.__wdxLinkHandler, true);
-})(%1);
-)JS";
-
-// Runs in the program's world of every frame (hostNoContentCopy). Only frames of book pages are guarded:
-// the frame's own scheme, else its top document's, else (a frame that may not look at its top) the origin
-// of its top document; a top origin hidden from the frame counts as a book's. Copy and cut events are
-// cancelled before any handler of the page sees them (an event listener of the window, capturing, added
-// before the page's scripts run), so neither the selection nor data a page script sets reaches the
-// clipboard; drags are refused at their start. A refused copy or cut of the engine's own is reported, at most
-// once a second, by a navigation only this world can make up. A document rewritten with document.open() loses
-// the window's listeners: they are added again every 200 ms (adding a listener that is there already does
-// nothing).
-const char kGuardScript[] = R"JS(
-(function (token, on) {
-  var g = window.__wdxGuard;
-  if (!g) {
-    var book = (function () {
+// Whether a frame shows a book: the frame's own scheme, else its top document's, else (a frame that may not
+// look at its top) the origin of its top document; a top origin hidden from the frame counts as a book's.
+// Kept on the frame's window of the program's world, so every script of that world asks it once.
+const char kBookFrameTest[] = R"JS((function () {
+  if (window.__wdxBookFrame === undefined) {
+    window.__wdxBookFrame = (function () {
       if (/^wdx:$/i.test(location.protocol)) return true;
       if (/^(https?|ftp|file):$/i.test(location.protocol)) return false;
       try { return /^wdx:$/i.test(window.top.location.protocol); } catch (e) {}
@@ -103,13 +76,63 @@ const char kGuardScript[] = R"JS(
       var top = a[a.length - 1];
       return /^wdx:/i.test(top) || top === 'null';
     })();
+  }
+  return window.__wdxBookFrame;
+})())JS";
+
+// Runs in the program's world of every frame: the user's clicks (trusted events only, never a script's)
+// on links to schemes the engine does not load, and in a book's pages on links to web pages, are taken
+// from the page and reported to the browser as "wdx-link:" + this browser's token + ":" + "t" (a new tab)
+// or "s" + ":" + the link's text. The report is a console message of this world: pages cannot read this
+// world nor its messages, so they never see the token and cannot make up a report; the browser acts on
+// one only together with the user's real click or key that it saw itself. Page handlers of the click
+// still run. Run again on a written document (document.open() removes the window's listeners); adding the
+// same function twice adds it once.
+const char kLinkHookScript[] = R"JS(
+(function (token) {
+  var engine = /^(https?|file|ftp|data|about|blob|javascript|wdx|wdx-link|view-source|qrc|chrome|filesystem|wss?):/i;
+  var book = %2;
+  var report = console.log.bind(console);
+  window.__wdxLinkHandler = window.__wdxLinkHandler || function (ev) {
+    if (!ev.isTrusted || ev.defaultPrevented || !ev.target || !ev.target.closest) return;
+    if (ev.button !== 0 && !(ev.type === 'auxclick' && ev.button === 1)) return;
+    var a = ev.target.closest('a[href], area[href]');
+    if (!a) return;
+    var href = a.getAttribute('href').trim();
+    var command = /^[a-zA-Z][a-zA-Z0-9+.\-]*:/.test(href) && !engine.test(href);
+    var web = !command && book && /^https?:$/i.test(a.protocol || '');
+    if (!command && !web) return;
+    ev.preventDefault();
+    var tab = web && (ev.button === 1 || ev.ctrlKey || ev.shiftKey || ev.metaKey ||
+                      /^_blank$/i.test(a.getAttribute('target') || ''));
+    report('wdx-link:' + token + ':' + (tab ? 't' : 's') + ':' + encodeURIComponent(command ? href : a.href));
+  };
+  window.addEventListener('click', window.__wdxLinkHandler, true);
+  window.addEventListener('auxclick', window.__wdxLinkHandler, true);
+})(%1);
+)JS";
+
+// Runs in the program's world of every frame (hostNoContentCopy). Only frames of book pages are guarded
+// (kBookFrameTest). Copy and cut events are
+// cancelled before any handler of the page sees them (an event listener of the window, capturing, added
+// before the page's scripts run), so neither the selection nor data a page script sets reaches the
+// clipboard; drags are refused at their start. A refused copy or cut of the engine's own is reported, at most
+// once a second, by a message of this world (as the link hook reports). A document rewritten with
+// document.open() loses the window's listeners: they are added again every 200 ms (adding a listener that is
+// there already does nothing).
+const char kGuardScript[] = R"JS(
+(function (token, on) {
+  var g = window.__wdxGuard;
+  if (!g) {
+    var book = %3;
     g = window.__wdxGuard = { on: on, book: book, last: 0 };
     if (!book) return;
+    var say = console.log.bind(console); // this world's messages reach only the browser
     var report = function (command) {
       var now = Date.now();
       if (now - g.last < 1000) return;
       g.last = now;
-      try { window.location.href = 'wdx-guard:' + token + ':' + command; } catch (e) {}
+      try { say('wdx-guard:' + token + ':' + command); } catch (e) {}
     };
     var refuse = function (command) {
       return function (ev) {
@@ -130,21 +153,7 @@ const char kGuardScript[] = R"JS(
 })(%1, %2);
 )JS";
 
-// Runs in the page's own world of every frame before its scripts: a page gets no peer connections. Their
-// traffic would go around the request policy to any host and port; the engine's switch keeps UDP away
-// and this the rest (relays over TCP), wherever the engine runs the reader's scripts.
-const char kNoPeerConnectionScript[] = R"JS(
-(function () {
-  var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel', 'RTCSessionDescription',
-               'RTCIceCandidate', 'RTCRtpSender', 'RTCRtpReceiver', 'RTCRtpTransceiver', 'RTCDtlsTransport',
-               'RTCIceTransport', 'RTCSctpTransport', 'RTCCertificate', 'RTCDTMFSender', 'RTCStatsReport',
-               'RTCError', 'RTCEncodedAudioFrame', 'RTCEncodedVideoFrame'];
-  for (var i = 0; i < names.length; ++i) {
-    try { delete window[names[i]]; } catch (e) {}
-  }
-})();
-)JS";
-const QString kNoPeerConnectionScriptName = QStringLiteral("wdx-no-peer-connection");
+const QString kHardeningScriptName = QStringLiteral("wdx-page-hardening");
 
 // How long after the user's click or key press its link's navigation may arrive.
 constexpr qint64 kUserGestureMs = 2000;
@@ -212,6 +221,18 @@ int DocumentCommandOf(QWebEnginePage::WebAction action) {
     }
 }
 
+// Whether the main thread of process `pid` is running or waiting only for a processor ('R' in
+// /proc/PID/stat): a renderer caught in a script is, a renderer that waits for the window is not.
+// Unknown (no such file) counts as running.
+bool MainThreadRunnable(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray line = stat.read(1024);
+    // The command name in parentheses may hold anything; the state follows the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) == 'R';
+}
+
 } // namespace
 
 bool IsEngineScheme(const QString& scheme) {
@@ -261,7 +282,10 @@ bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
 QWebEnginePage* TWebPage::createWindow(WebWindowType type) {
     if (!browser_.OnNewWindow) return nullptr;
     auto* target = dynamic_cast<TWebBrowser*>(browser_.OnNewWindow(browser_));
-    return target ? target->page_ : nullptr;
+    if (!target) return nullptr;
+    // A window a book page opens is the book's until the reader itself navigates it.
+    if (browser_.ShowsBook()) target->openedByBook_ = true;
+    return target->page_;
 }
 
 void TWebPage::javaScriptAlert(const QUrl&, const QString& msg) {
@@ -281,6 +305,7 @@ bool TWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& 
 
 void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                         int lineNumber, const QString& sourceID) {
+    if (level == InfoMessageLevel && browser_.OnProgramReport(message)) return;
     if (level != ErrorMessageLevel) return;
     DebugLog("TWebBrowser.Script",
              ToGbk(QStringLiteral("%1 (%2:%3)").arg(message, sourceID).arg(lineNumber)));
@@ -322,7 +347,9 @@ TWebBrowser::TWebBrowser(QWidget* parent, QWebEngineProfile* profile) : QWebEngi
         if (!alive.expired()) OnTitleChanged();
     });
     connect(page_, &QWebEnginePage::linkHovered, this, [this, alive](const QString& url) {
-        if (!alive.expired() && OnStatusTextChange) OnStatusTextChange(*this, ToGbk(url));
+        if (!alive.expired() && OnStatusTextChange)
+            OnStatusTextChange(*this,
+                               ToGbk(QString::fromStdString(BookOrigins().FromEngine(url.toStdString()))));
     });
     connect(page_, &QWebEnginePage::windowCloseRequested, this, [this, alive] {
         if (!alive.expired() && OnWindowCloseRequested) OnWindowCloseRequested(*this);
@@ -412,18 +439,45 @@ void TWebBrowser::StartHangWatch() {
 
 void TWebBrowser::CheckHang() {
     if (!Busy()) return;
-    // A slow page still answers a script; a renderer caught in a script of its own does not.
+    const qint64 pid = page_->renderProcessPid();
+    if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+    // A slow page still answers a script; a renderer caught in a script of its own does not. No answer
+    // alone proves nothing: while the window waits inside one of the engine's own tasks (a dialog opened
+    // from a key the engine passed on, a wait for a page), no page answers at all. So the renderer is
+    // looked at meanwhile as well: one caught in a script runs all the time, one that waits sleeps.
     const quint64 probe = ++hangProbe_;
-    auto answered = std::make_shared<bool>(false);
+    struct TProbe {
+        bool answered = false;
+        int samples = 0;
+        int running = 0;
+    };
+    auto state = std::make_shared<TProbe>();
     page_->runJavaScript(QStringLiteral("1"), QWebEngineScript::ApplicationWorld,
-                         Guarded([answered](const QVariant&) { *answered = true; }));
+                         Guarded([state](const QVariant&) { state->answered = true; }));
+    auto* sampler = new QTimer(this);
+    connect(sampler, &QTimer::timeout, this, [state, pid] {
+        ++state->samples;
+        if (MainThreadRunnable(pid)) ++state->running;
+    });
+    sampler->start(50);
     std::weak_ptr<bool> alive = alive_;
     // The page the user asked for, which the hung renderer keeps from showing.
     const QUrl wanted = requested_ ? requestedUrl_ : loading_ ? loadingUrl_ : page_->url();
-    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, answered, wanted] {
-        if (alive.expired() || *answered || probe != hangProbe_ || !Busy()) return;
-        const qint64 pid = page_->renderProcessPid();
-        if (pid <= 0 || pid == QCoreApplication::applicationPid()) return;
+    QTimer::singleShot(std::min(hangCheckMs_, 3000), this, [this, alive, probe, state, wanted, pid, sampler] {
+        if (alive.expired()) return;
+        sampler->deleteLater();
+        if (state->answered || probe != hangProbe_ || !Busy() || pid != page_->renderProcessPid()) return;
+        // Running in nine samples of ten: a scheduler that lets it wait its turn under load still shows it
+        // runnable; a sleeping renderer is not hung, and the watch looks again after its period.
+        if (state->samples < 4 || state->running * 10 < state->samples * 9) {
+            DebugLog("TWebBrowser.HangWatch",
+                     ToGbk(QStringLiteral("no answer, but the renderer waits (%1 of %2 running): %3")
+                               .arg(state->running)
+                               .arg(state->samples)
+                               .arg(wanted.toString())));
+            StartHangWatch();
+            return;
+        }
         lostUrl_ = wanted;
         killedForHang_ = true;
         // The engine has no call to stop a renderer; it reports the end like any other loss.
@@ -439,17 +493,16 @@ std::function<void(const QVariant&)> TWebBrowser::Guarded(std::function<void(con
 }
 
 QString TWebBrowser::LinkHookScript() const {
-    return QString::fromUtf8(kLinkHookScript).arg(JsString(linkToken_));
+    return QString::fromUtf8(kLinkHookScript).arg(JsString(linkToken_), QString::fromUtf8(kBookFrameTest));
 }
 
 void TWebBrowser::InstallScripts() {
     page_->scripts().insert(
         ProgramScript(kLinkScriptName, LinkHookScript(), QWebEngineScript::DocumentCreation, true));
-    QWebEngineScript noPeers =
-        ProgramScript(kNoPeerConnectionScriptName, QString::fromLatin1(kNoPeerConnectionScript),
-                      QWebEngineScript::DocumentCreation, true);
-    noPeers.setWorldId(QWebEngineScript::MainWorld);
-    page_->scripts().insert(noPeers);
+    QWebEngineScript hardening =
+        ProgramScript(kHardeningScriptName, PageHardeningScript(), QWebEngineScript::DocumentCreation, true);
+    hardening.setWorldId(QWebEngineScript::MainWorld);
+    page_->scripts().insert(hardening);
 }
 
 // --- navigation ------------------------------------------------------------------------------------------
@@ -469,7 +522,64 @@ bool TWebBrowser::FireBeforeNavigate(const std::string& address, TNavigationSour
 }
 
 void TWebBrowser::OpenExternally(const QString& address, TNavigationSource source) {
-    if (AllowsExternalProgram(source)) OpenWithDesktop(QUrl(address));
+    if (!AllowsExternalProgram(source)) return;
+    const QUrl url(address);
+    // A page's link reaches the desktop only for web and mail addresses: a local file or a launcher the
+    // desktop's opener would run is never handed over.
+    if (source == TNavigationSource::UserClick && !AllowsDesktopProgramFor(url.scheme())) {
+        DebugLog("TWebBrowser.ProgramRefused", ToGbk(address.left(200)));
+        return;
+    }
+    OpenWithDesktop(url);
+}
+
+bool TWebBrowser::OnProgramReport(const QString& message) {
+    static const QString linkPrefix = kLinkScheme + QLatin1Char(':');
+    static const QString guardPrefix = kGuardScheme + QLatin1Char(':');
+    const bool link = message.startsWith(linkPrefix);
+    if (!link && !message.startsWith(guardPrefix)) return false;
+    const QString rest = message.mid(link ? linkPrefix.size() : guardPrefix.size());
+    // Only the program's own scripts know the token; anything else is a page's text, dropped unread.
+    if (!rest.startsWith(linkToken_ + QLatin1Char(':'))) return true;
+    const QString body = rest.mid(linkToken_.size() + 1);
+    if (!link) {
+        // The content guard refused a copy or a cut: the host's filter hears of it (and tells the user).
+        const int command = body.toInt();
+        if (command == docCopy || command == docCut) FilterCommand(command);
+        return true;
+    }
+    // A link acts once, for the user's own click or key that the browser saw.
+    if (body.size() < 2 || body[1] != QLatin1Char(':') || !TakeUserGesture()) {
+        DebugLog("TWebBrowser.LinkRefused", ToGbk(body.left(200)));
+        return true;
+    }
+    const bool newTab = body[0] == QLatin1Char('t');
+    const QString text = QUrl::fromPercentEncoding(body.mid(2).toUtf8());
+    if (text == kReloadLink) {
+        ReloadLostPage();
+        return true;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    const QUrl url(text);
+    if (url.isValid() && IsEngineScheme(url.scheme())) {
+        // A web page a book links to: loaded by the reader, in this tab or a new one.
+        if (!FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) || alive.expired()) return true;
+        TBrowser* target = this;
+        if (newTab && OnNewWindow) target = OnNewWindow(*this);
+        if (target) target->Navigate(ToGbk(text));
+        return true;
+    }
+    if (FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) && !alive.expired())
+        OpenExternally(text, TNavigationSource::UserClick);
+    return true;
+}
+
+bool TWebBrowser::ShowsBook() const {
+    return page_->url().scheme().compare(QLatin1String("wdx"), Qt::CaseInsensitive) == 0;
+}
+
+QString TWebBrowser::ReaderAddress(const QUrl& url) {
+    return QString::fromStdString(BookOrigins().FromEngine(url.toString().toStdString()));
 }
 
 bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
@@ -492,30 +602,9 @@ bool TWebBrowser::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navigatio
 
 bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
     std::weak_ptr<bool> alive = alive_;
-    if (url.scheme() == kLinkScheme) {
-        const QString path = url.path(QUrl::FullyEncoded);
-        const qsizetype colon = path.indexOf(QLatin1Char(':'));
-        // Only the program's own script knows the token, and it acts only on the user's input.
-        if (colon < 0 || path.left(colon) != linkToken_ || !TakeUserGesture()) {
-            DebugLog("TWebBrowser.LinkRefused", ToGbk(url.toString()));
-            return false;
-        }
-        const QString text = QUrl::fromPercentEncoding(path.mid(colon + 1).toLatin1());
-        if (text == kReloadLink) {
-            ReloadLostPage();
-            return false;
-        }
-        if (FireBeforeNavigate(ToGbk(text), TNavigationSource::UserClick) && !alive.expired())
-            OpenExternally(text, TNavigationSource::UserClick);
-        return false;
-    }
-    if (url.scheme() == kGuardScheme) {
-        // The content guard refused a copy or a cut: the host's filter hears of it (and tells the user).
-        const QString path = url.path(QUrl::FullyEncoded);
-        const qsizetype colon = path.indexOf(QLatin1Char(':'));
-        const int command = colon < 0 ? 0 : path.mid(colon + 1).toInt();
-        if (colon >= 0 && path.left(colon) == linkToken_ && (command == docCopy || command == docCut))
-            FilterCommand(command);
+    // The program's scripts report by messages, never by navigations: a page naming these schemes is refused.
+    if (url.scheme() == kLinkScheme || url.scheme() == kGuardScheme) {
+        DebugLog("TWebBrowser.LinkRefused", ToGbk(url.toString().left(200)));
         return false;
     }
     if (!url.isValid()) return false; // nothing the engine could load, and no text to report
@@ -524,19 +613,29 @@ bool TWebBrowser::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationTy
     const bool ours = type == QWebEnginePage::NavigationTypeTyped ||
                       type == QWebEnginePage::NavigationTypeBackForward ||
                       type == QWebEnginePage::NavigationTypeReload;
+    // A book page leaves its book only by the user's click on a link, which the program's link hook takes
+    // and the reader loads itself: refreshes, scripts, forms and downloads a page starts never reach the
+    // web, nor does a window a book page opened.
+    if (isMainFrame && !ours && (ShowsBook() || openedByBook_) &&
+        url.scheme().compare(QLatin1String("wdx"), Qt::CaseInsensitive) != 0 &&
+        url.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) != 0) {
+        DebugLog("TWebBrowser.LeaveBookRefused", ToGbk(url.toString().left(200)));
+        return false;
+    }
     // A page's first top-level navigation right after the user's click or key in it is taken as the user's
     // (a link clicked); it may start a save, never a reader command or a program.
     const TNavigationSource source = ours ? TNavigationSource::Program
                                      : isMainFrame && TakeUserGesture()
                                          ? TNavigationSource::PageAfterUserInput
                                          : TNavigationSource::Page;
-    if (!FireBeforeNavigate(ToGbk(url.toString()), source) || alive.expired()) return false;
+    if (!FireBeforeNavigate(ToGbk(ReaderAddress(url)), source) || alive.expired()) return false;
     // The engine would hand other schemes to the desktop; the user's clicks on them come through the
     // program's link script instead.
     return IsEngineScheme(url.scheme());
 }
 
 void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
+    openedByBook_ = false; // the reader's own navigation
     requested_ = true;
     requestedUrl_ = url;
     StartHangWatch();
@@ -555,7 +654,8 @@ void TWebBrowser::StartLoad(const QUrl& url, unsigned flags) {
 }
 
 void TWebBrowser::Navigate(const std::string& address, unsigned flags) {
-    const QString text = FromGbk(address).trimmed();
+    // The window names the open book's pages "wdx://reader/…"; the engine loads them at the book's origin.
+    const QString text = FromGbk(BookOrigins().ToEngine(address)).trimmed();
     // An address with a scheme is taken as written; anything else as a user would type it
     // ("www.example.com", "localhost:8080/x", "/home/user/page.html").
     static const QRegularExpression schemePrefix(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*:"));
@@ -612,6 +712,8 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
         const bool refused = !refusedUrl_.isEmpty() && url == refusedUrl_;
         refusedUrl_.clear();
         if (refused) return;
+        // The user's input belongs to the document it was given to, never to the next one.
+        userGesture_.invalidate();
         requested_ = false;
         loading_ = true;
         loadingUrl_ = url;
@@ -633,7 +735,7 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
             // The diagnostic log tells when a page is there (start-up measurements, the package check).
             DebugLog("TWebBrowser.DocumentComplete",
                      (url.toString() + QLatin1Char(' ') + value.toString()).toUtf8().toStdString());
-            if (OnDocumentComplete) OnDocumentComplete(*this, ToGbk(url.toString()));
+            if (OnDocumentComplete) OnDocumentComplete(*this, ToGbk(ReaderAddress(url)));
         },
         TScriptWorld::Program);
 }
@@ -652,7 +754,7 @@ void TWebBrowser::OnTitleChanged() {
 // --- properties ------------------------------------------------------------------------------------------
 
 std::string TWebBrowser::LocationURL() const {
-    return ToGbk(page_->url().toString());
+    return ToGbk(ReaderAddress(page_->url()));
 }
 
 bool TWebBrowser::HasDocument() const {
@@ -714,7 +816,8 @@ QString TWebBrowser::GuardScript() const {
     if (!host_ || !host_->GetHostInfo(info)) info = THostInfo{};
     const bool on = (info.Flags & hostNoContentCopy) != 0;
     return QString::fromUtf8(kGuardScript)
-        .arg(JsString(linkToken_), on ? QStringLiteral("true") : QStringLiteral("false"));
+        .arg(JsString(linkToken_), on ? QStringLiteral("true") : QStringLiteral("false"),
+             QString::fromUtf8(kBookFrameTest));
 }
 
 void TWebBrowser::HostChanged() {

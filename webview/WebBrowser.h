@@ -113,6 +113,14 @@ public:
 
     TNavigationSource NavigationSource() const override { return navigationSource_; }
 
+    // A message of the program's own scripts (a link the user clicked, a copy the guard refused): acted
+    // on when it carries this browser's token. False for any other message.
+    bool OnProgramReport(const QString& message);
+    // The page shown is a book's.
+    bool ShowsBook() const;
+    // An engine address as the window knows it (the open book's pages as "wdx://reader/…").
+    static QString ReaderAddress(const QUrl& url);
+
     // The page's renderer ended (crashed, ran out of memory, or was ended because it hung): the browser
     // shows a short page saying so, whose "重新载入" loads `LostUrl` again.
     QUrl LostUrl() const { return lostUrl_; }
@@ -177,6 +185,7 @@ private:
     bool inNavigationRequest_ = false;
     TNavigationSource navigationSource_ = TNavigationSource::Program; // of the navigation being asked about
     QString linkToken_;         // known only to the program's script world of this browser's pages
+    bool openedByBook_ = false; // a window a book page opened, until the reader navigates it
     QElapsedTimer userGesture_; // since the user's last click or activating key in the page
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<QPrinter> printer_;
@@ -188,7 +197,7 @@ private:
     bool killedForHang_ = false;
     int hangCheckMs_ = 5000;
     QTimer* hangWatch_ = nullptr; // owned as a child QObject
-    quint64 hangProbe_ = 0; // counts probes, so a late answer to an old one is not taken for a new one
+    quint64 hangProbe_ = 0;       // counts probes, so a late answer to an old one is not taken for a new one
 };
 
 // Schemes the engine loads itself (the rest go to the before-navigate event and then to the desktop).

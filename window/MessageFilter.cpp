@@ -11,7 +11,9 @@
 //  5. Ctrl+Home, Ctrl+Left/Up and Ctrl+Right/Down on a book page step through the contents, wherever the
 //     focus is.
 //  6. Tab, Enter, Ctrl combinations and the navigation keys in the active browser belong to the browser:
-//     its accelerators (print, save, find) or the engine itself, never the window's shortcuts.
+//     its accelerators (print, save, find, and open, which opens a book as the browser's own did) or the
+//     engine itself, never the window's shortcuts; also when the engine hands such a key on to the view's
+//     parent.
 //  7. A page's request to close its window closes its tab; the home tab never closes this way.
 //
 // Qt decides shortcuts on a ShortcutOverride event sent before the key press: accepting it keeps every
@@ -56,6 +58,12 @@ bool IsCopyKey(int key, Qt::KeyboardModifiers mods) {
     return (mods & Qt::ShiftModifier) && key == Qt::Key_Delete;
 }
 
+// Ctrl+O and nothing else held.
+bool IsOpenKey(int key, Qt::KeyboardModifiers mods) {
+    return key == Qt::Key_O && (mods & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier |
+                                        Qt::MetaModifier)) == Qt::ControlModifier;
+}
+
 bool IsNavigationKey(int key) {
     return key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right ||
            key == Qt::Key_Down;
@@ -88,7 +96,13 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     // The engine's input widget and what lies in it; the view itself only before the engine has one.
     // (An event the input widget leaves goes on to the view: it is not seen twice.)
     QWidget* input = active ? (active->focusProxy() ? active->focusProxy() : active) : nullptr;
-    const bool inside = input && (widget == input || input->isAncestorOf(widget));
+    // The engine hands a key it does not use to the view's parent, from inside one of its own tasks: that
+    // key was typed in the page and keeps the page's rules, or a window shortcut would run inside the
+    // engine's task (a dialog there freezes every page until it closes).
+    QWidget* focus = QApplication::focusWidget();
+    const bool passedOn = input && !event->spontaneous() && widget == active->parentWidget() && focus &&
+                          (focus == input || input->isAncestorOf(focus));
+    const bool inside = passedOn || (input && (widget == input || input->isAncestorOf(widget)));
 
     if (type == QEvent::Wheel) {
         if (!inside) return false;
@@ -159,6 +173,17 @@ bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
                 key == Qt::Key_Enter || IsCtrl(mods) ||
                 ((IsNavigationKey(key) || key == Qt::Key_Delete) && !(mods & Qt::KeypadModifier)))) {
         action = TKeyAction::PassThrough;
+        // The engine had it already: the browser's accelerators were asked then.
+        if (passedOn) {
+            if (type == QEvent::ShortcutOverride) keyEvent->accept();
+            return type == QEvent::ShortcutOverride;
+        }
+        if (press && IsOpenKey(key, mods)) {
+            // The page's open key opens a book, as the browser's own did; after the key's delivery, so that
+            // the dialog's loop runs in no one's middle.
+            QMetaObject::invokeMethod(act_openfile, &QAction::trigger, Qt::QueuedConnection);
+            return true;
+        }
         if (press && TranslateBrowserAccelerator(active, key, mods)) return true;
     } else if (press && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
                (widget == lst_search || widget == lst_BookIndex)) {

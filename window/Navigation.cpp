@@ -50,6 +50,13 @@ std::string LinkTarget(const std::string& address) {
     return UrlDecode(ExtractBetween(address, "//|", "|"));
 }
 
+// What follows the target of an "open://|file|page" link: a page inside the book, kept percent-encoded.
+std::string LinkPage(const std::string& address) {
+    const size_t start = address.find("//|");
+    const size_t end = start == std::string::npos ? start : address.find('|', start + 3);
+    return end == std::string::npos ? std::string() : address.substr(end + 1);
+}
+
 // True when the text has a folder part: something before its last separator.
 bool HasFolderPart(const std::string& path) {
     const size_t sep = path.find_last_of("\\:/");
@@ -124,12 +131,16 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
         return;
     }
     if (Contains(address, "open://|")) {
-        afterwards([this, target = LinkTarget(address)] {
+        afterwards([this, target = LinkTarget(address), page = LinkPage(address)] {
             if (!QFileInfo(FromGbk(target)).isFile() && !HasFolderPart(target)) {
                 if (UpdateActiveBrowser()) FActiveBrowser->Navigate(target);
-            } else {
-                OpenWdx(target);
+                return;
             }
+            OpenWdx(target);
+            // A closed book's tab asks for its page again: shown once the book is open.
+            TWDXManage* book = dm_wdxServer->Book();
+            if (!page.empty() && book && book->FileName() == target && UpdateActiveBrowser())
+                FActiveBrowser->Navigate(std::string(Tdm_wdxServer::kBaseURL) + page);
         });
         cancel = true;
         return;
@@ -270,6 +281,8 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
             }
             lbledt_bookmark->setProperty("Hint", FromGbk(rest));
             if (!FromGbk(key).trimmed().isEmpty()) WebSearchText(sender, key, true);
+        } else if (StartsWith(AnsiLowerCase(address), "wdx:")) {
+            // A page of a book closed since: not a place of the address history.
         } else if (FStartupBlanks > 0 && AnsiLowerCase(address) == "about:blank") {
             // The blank pages the start-up loads are not the user's history: the first run starts empty.
             // Their completion may come after the start-up is over.

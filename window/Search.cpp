@@ -51,6 +51,9 @@ void Tfm_WDXReader3::SetUpSearch() {
     connect(btn_PageSearch, &QToolButton::clicked, this, [this] { btn_PageSearchClick(); });
     for (QAction* mode : pm_searchItems)
         connect(mode, &QAction::triggered, this, [this, mode] { mniBaidu1Click(mode); });
+    // The box has the focus (its line edit's focus proxy) and hands keys to its line edit by a direct call
+    // that passes no filter: Enter is taken where the focus is.
+    cbb_Key->installEventFilter(this);
     cbb_Key->lineEdit()->installEventFilter(this);
 
     connect(btn_SearchAll, &QPushButton::clicked, this, [this] { btn_SearchAllClick(); });
@@ -72,7 +75,7 @@ void Tfm_WDXReader3::SetUpSearch() {
 
 bool Tfm_WDXReader3::SearchViewKey(QObject* watched, QEvent* event) {
     if (!IsEnterKey(event)) return false;
-    if (watched == cbb_Key->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == cbb_Key || watched == cbb_Key->lineEdit()) && event->type() == QEvent::KeyPress) {
         btn_PageSearch->click();
         return true;
     }

@@ -1,5 +1,6 @@
 // Which requests pages may make: book pages keep to their book, and only book pages and the reader
 // reach book addresses.
+#include "book/BookOrigin.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/PagePolicyQt.h"
@@ -14,6 +15,20 @@ using namespace wdx;
 using namespace wdx::test;
 
 TEST(PagePolicy, RequestsByInitiatorFirstPartyAndTarget) {
+    // Book G was open before book H, which is open now: "wdx://H" and "wdx://G" stand for their origins.
+    BookOrigins().Open("g.wdx");
+    const std::string g = BookOrigins().Current();
+    BookOrigins().Open("h.wdx");
+    const std::string h = BookOrigins().Current();
+    ASSERT_NE(g, h);
+    const auto real = [&](const char* text) {
+        std::string s = text;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"wdx://H", "wdx://" + h},
+                                       {"WDX://H", "WDX://" + h},
+                                       {"wdx://G", "wdx://" + g}})
+            if (s.rfind(from, 0) == 0) s = to + s.substr(from.size());
+        return QUrl(QString::fromStdString(s));
+    };
     struct Case {
         const char* initiator;
         const char* firstParty;
@@ -22,29 +37,29 @@ TEST(PagePolicy, RequestsByInitiatorFirstPartyAndTarget) {
         bool reader; // typed, back, forward, reload
         bool allowed;
     };
-    const char* book = "wdx://reader/index.htm";
+    const char* book = "wdx://H/index.htm";
     const Case cases[] = {
         // A book page itself.
-        {"wdx://reader", book, "wdx://reader/img/a.gif", false, false, true},
-        {"wdx://reader", book, "wdx://reader/b.htm", true, false, true},
-        {"wdx://reader", book, "file:///etc/hosts", false, false, false},
-        {"wdx://reader", book, "file:///etc/hosts", true, false, false},
-        {"wdx://reader", book, "http://127.0.0.1/x", false, false, false},
-        {"wdx://reader", book, "ws://127.0.0.1/x", false, false, false},
-        {"wdx://reader", book, "http://127.0.0.1/x", true, false, true},
-        {"wdx://reader", "https://example.test/", "https://example.test/", true, false, true},
-        {"wdx://reader", book, "ftp://example.test/", true, false, false},
-        {"wdx://reader", book, "data:text/plain,x", false, false, true},
-        {"wdx://reader", book, "blob:wdx://reader/1234", false, false, true},
-        {"WDX://reader", book, "FILE:///etc/hosts", false, false, false},
+        {"wdx://H", book, "wdx://H/img/a.gif", false, false, true},
+        {"wdx://H", book, "wdx://H/b.htm", true, false, true},
+        {"wdx://H", book, "file:///etc/hosts", false, false, false},
+        {"wdx://H", book, "file:///etc/hosts", true, false, false},
+        {"wdx://H", book, "http://127.0.0.1/x", false, false, false},
+        {"wdx://H", book, "ws://127.0.0.1/x", false, false, false},
+        {"wdx://H", book, "http://127.0.0.1/x", true, false, true},
+        {"wdx://H", "https://example.test/", "https://example.test/", true, false, true},
+        {"wdx://H", book, "ftp://example.test/", true, false, false},
+        {"wdx://H", book, "data:text/plain,x", false, false, true},
+        {"wdx://H", book, "blob:wdx://H/1234", false, false, true},
+        {"WDX://H", book, "FILE:///etc/hosts", false, false, false},
         // Frames and workers without an origin inside a book page (data:, sandboxed, srcdoc, data: worker):
         // the engine gives no initiator; the first party is the book page.
         {"", book, "http://127.0.0.1/x", false, false, false},
         {"", book, "https://example.test/pic.png", false, false, false},
         {"", book, "file:///etc/hosts", false, false, false},
-        {"", book, "wdx://reader/img/a.gif", false, false, true},
+        {"", book, "wdx://H/img/a.gif", false, false, true},
         // Such a frame navigating the top: no initiator, and the first party is the target itself.
-        {"", "wdx://reader/b.htm", "wdx://reader/b.htm", true, false, false},
+        {"", "wdx://H/b.htm", "wdx://H/b.htm", true, false, false},
         // The reader's own written pages (home, properties): their documents stay "about:blank".
         {"", "about:blank", "http://127.0.0.1/x", false, false, false},
         {"", "about:blank", "wdx://reader/index.htm", false, false, false},
@@ -58,23 +73,38 @@ TEST(PagePolicy, RequestsByInitiatorFirstPartyAndTarget) {
         {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "wdx://reader/img/a.gif", false, false, false},
         {"", "http://127.0.0.1:8080/", "wdx://reader/index.htm", false, false, false},
         {"null", "http://127.0.0.1:8080/", "wdx://reader/index.htm", true, false, false},
-        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/a.png", false, false, true},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/", "http://127.0.0.1:8080/a.png", false, false,
+         true},
         {"", "http://127.0.0.1:8080/", "http://127.0.0.1:9/a.png", false, false, true},
+        // Each book reaches only its own origin: never another book's, open or closed. The reader's lasting
+        // address of a page names the open book, for its own pages only.
+        {"wdx://H", book, "wdx://G/index.htm", false, false, false},
+        {"wdx://H", book, "wdx://G/index.htm", true, false, false},
+        {"", book, "wdx://G/img/a.gif", false, false, false},
+        {"wdx://G", "wdx://G/index.htm", "wdx://G/own.txt", false, false, true},
+        {"wdx://G", "wdx://G/index.htm", "wdx://H/index.htm", false, false, false},
+        {"wdx://G", "wdx://G/index.htm", "wdx://reader/index.htm", false, false, false},
+        {"", "wdx://G/index.htm", "wdx://reader/img/a.gif", false, false, false},
+        {"wdx://H", book, "wdx://reader/img/a.gif", false, false, true},
+        {"", book, "wdx://reader/img/a.gif", false, false, true},
     };
     for (const Case& c : cases) {
         TRequestFacts r;
-        r.Initiator = QUrl(c.initiator);
-        r.FirstParty = QUrl(c.firstParty);
-        r.Target = QUrl(c.target);
+        r.Initiator = real(c.initiator);
+        r.FirstParty = real(c.firstParty);
+        r.Target = real(c.target);
         r.TopLevelNavigation = c.topLevel;
         r.ReaderNavigation = c.reader;
         EXPECT_EQ(AllowsRequest(r), c.allowed)
             << c.initiator << " (" << c.firstParty << ") -> " << c.target << (c.topLevel ? " top level" : "")
             << (c.reader ? " reader" : "");
     }
-    EXPECT_TRUE(AllowsBookReply(QUrl()));
-    EXPECT_TRUE(AllowsBookReply(QUrl("wdx://reader")));
-    EXPECT_FALSE(AllowsBookReply(QUrl("http://127.0.0.1:8080")));
+    EXPECT_TRUE(AllowsBookReply(QUrl(), real("wdx://H/index.htm")));
+    EXPECT_TRUE(AllowsBookReply(real("wdx://H"), real("wdx://H/index.htm")));
+    EXPECT_FALSE(AllowsBookReply(real("wdx://G"), real("wdx://H/index.htm")));
+    EXPECT_FALSE(AllowsBookReply(real("wdx://H"), real("wdx://G/index.htm")));
+    EXPECT_FALSE(AllowsBookReply(QUrl("http://127.0.0.1:8080"), real("wdx://H/index.htm")));
+    BookOrigins().Close();
 }
 
 TEST(PagePolicy, WebPageCannotReachTheBook) {

@@ -1,4 +1,5 @@
 // Book pages served through the wdx scheme into the real browser engine.
+#include "book/BookOrigin.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "common/AnsiCodec.h"
@@ -81,7 +82,7 @@ TEST_P(SchemeEndToEnd, BookSiteRendersInTheEngine) {
     RunJs(page, "document.getElementById('next').click()");
     ASSERT_TRUE(WaitUntil([&] { return loaded; }));
     QObject::disconnect(c);
-    EXPECT_EQ(page->url().toString(), "wdx://reader/sub/two.htm");
+    EXPECT_EQ(BookOrigins().FromEngine(page->url().toString().toStdString()), "wdx://reader/sub/two.htm");
     EXPECT_EQ(page->title(), QString::fromUtf8("第二页"));
     EXPECT_TRUE(
         WaitUntil([&] { return RunJs(page, "document.getElementById('up').naturalWidth").toInt() == 2; }));

@@ -67,7 +67,7 @@ std::string PackDeep(const std::string& file, int levels) {
 
 class LargeBook : public WindowFixture {
 protected:
-    QString Location() { return Page()->url().toString(); }
+    QString Location() { return TWebBrowser::ReaderAddress(Page()->url()); }
     bool WaitPage(const QString& address, const QString& part) {
         return WaitUntil([&] { return Location() == address && Text().contains(part); }, 120000);
     }

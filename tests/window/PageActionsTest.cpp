@@ -200,9 +200,9 @@ TEST_F(PageActions, AHungPageIsStoppedAndItsTabGoesOn) {
     window->ShowEntry(Entry("two.htm"), "");
     // The choice cannot show while the page hangs; the tab then says so and offers to load it again.
     ASSERT_TRUE(WaitUntil([&] { return QuickText().contains(QStringLiteral("重新载入")); }, 30000))
-        << Page()->url().toString().toStdString();
+        << TWebBrowser::ReaderAddress(Page()->url()).toStdString();
     EXPECT_TRUE(Text().contains(QStringLiteral("没有响应")));
-    EXPECT_EQ(window->wb_home->LostUrl().toString(), "wdx://reader/two.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(window->wb_home->LostUrl()), "wdx://reader/two.htm");
     // The other tab and the window answered all along.
     EXPECT_TRUE(Text(other).contains("WEB-TEXT"));
     ASSERT_TRUE(ClickInPage("a"));
@@ -220,7 +220,7 @@ TEST_F(PageActions, ALostRendererIsToldInItsTab) {
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     ASSERT_TRUE(WaitUntil([&] { return QuickText().contains(QStringLiteral("重新载入")); }, 30000));
     EXPECT_TRUE(Text().contains(QStringLiteral("意外结束")));
-    EXPECT_EQ(window->wb_home->LostUrl().toString(), "wdx://reader/one.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(window->wb_home->LostUrl()), "wdx://reader/one.htm");
     // The reader's own link, written in the reader's page, works on the user's click only.
     RunJs(Page(), "document.querySelector('a').click(); 1");
     WaitUntil([] { return false; }, 500);

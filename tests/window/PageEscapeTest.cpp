@@ -8,7 +8,10 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/PageControl.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -29,6 +32,13 @@ void WriteBook(const std::string& file, const std::string& page, TBookFields fie
     ASSERT_TRUE(w.WriteFile(file));
 }
 
+// The text as a script's string literal.
+std::string JsText(const std::string& text) {
+    const QByteArray array =
+        QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2).toStdString();
+}
+
 // A script text that makes `url` from character codes: it holds no "/" and no quote, so it fits a file name.
 std::string CharCodes(const QString& url) {
     std::string codes;
@@ -44,7 +54,8 @@ protected:
     void OpenAndWait(const std::string& file) {
         window->OpenWdx(Utf8ToGbk(file));
         ASSERT_NE(window->Server().Book(), nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/index.htm"; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/index.htm"; }));
     }
     HttpTestServer web{"WEB", "Access-Control-Allow-Origin: *\r\n"};
 };
@@ -71,15 +82,19 @@ TEST_F(PageEscapes, FramesAndWorkersOfABookPageReachOnlyTheBook) {
         u +
         "srcdoc').finally(function () { parent.postMessage('srcdoc', '*'); });</scr\" + \"ipt>\";\n"
         "document.body.appendChild(s);\n"
-        // A data: worker and a blob: worker.
-        "var w = new Worker(\"data:text/javascript,fetch('" +
+        // A data: worker and a blob: worker: refused at once, or run and reaching nothing.
+        "try { var w = new Worker(\"data:text/javascript,fetch('" +
         u +
         "data-worker').finally(function () { postMessage(1); });\");\n"
-        "w.onmessage = function () { done.worker = true; };\n"
-        "var b = new Worker(URL.createObjectURL(new Blob([\"fetch('" +
+        " w.onmessage = function () { done.worker = true; }; w.onerror = function () { done.worker = "
+        "'refused'; };\n"
+        "} catch (e) { done.worker = 'refused'; }\n"
+        "try { var b = new Worker(URL.createObjectURL(new Blob([\"fetch('" +
         u +
         "blob-worker').finally(function () { postMessage(1); });\"])));\n"
-        "b.onmessage = function () { done.blob = true; };\n"
+        " b.onmessage = function () { done.blob = true; }; b.onerror = function () { done.blob = 'refused'; "
+        "};\n"
+        "} catch (e) { done.blob = 'refused'; }\n"
         // A blank frame the page reaches into.
         "var f = document.createElement('iframe'); document.body.appendChild(f);\n"
         "f.contentWindow.fetch('" +
@@ -134,9 +149,17 @@ TEST_F(PageEscapes, PeerConnectionsSendNothing) {
                               " return pc.setLocalDescription(o); }); return tag + ':made'; }"
                               " catch (e) { return tag + ':' + e.name; } }";
     const std::string page =
-        "<html><body><script>" + tryIn +
-        "\nwindow.tries = [tryIn(window, 'page')];\n"
+        "<html><head><script>" + tryIn +
+        "\nwindow.tries = [];</script></head><body>"
+        // A frame of the markup, reached by index when it loads and from the next script.
+        "<iframe src=\"about:blank\" onload=\"tries.push(tryIn(window[0], 'onload'))\"></iframe><script>\n"
+        "tries.push(tryIn(window, 'page'));\n"
         "window.addEventListener('message', function (e) { tries.push(String(e.data)); });\n"
+        "tries.push(tryIn(window[0], 'static'));\n"
+        // One rewritten with document.open().
+        "var w = document.createElement('iframe'); document.body.appendChild(w);\n"
+        "w.contentDocument.open(); w.contentDocument.write('<p>x</p>'); w.contentDocument.close();\n"
+        "tries.push(tryIn(window[1], 'written'));\n"
         "var d = document.createElement('iframe');\n"
         "d.src = \"data:text/html,<script>" +
         tryIn +
@@ -147,15 +170,15 @@ TEST_F(PageEscapes, PeerConnectionsSendNothing) {
     WriteBook(file, page);
     Start();
     OpenAndWait(file);
-    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "tries.length").toInt() == 2; }));
-    // A blank frame the page reaches into at once, before the reader's scripts run there: its UDP at least.
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "tries.length").toInt() >= 5; }))
+        << RunJs(Page(), "tries.join(' ')").toString().toStdString();
+    // A blank frame the page reaches into at once, before the reader's scripts could run there.
     const QString blank =
         RunJs(Page(), QString::fromStdString("(function () { var f = document.createElement('iframe');"
                                              " document.body.appendChild(f);"
-                                             " var c = new f.contentWindow.RTCPeerConnection({iceServers:"
-                                             " [{urls: 'stun:127.0.0.1:" +
-                                             std::to_string(udp.localPort()) +
-                                             "'}]}); c.createDataChannel('x');"
+                                             " var c = new f.contentWindow.RTCPeerConnection(" +
+                                             servers +
+                                             "); c.createDataChannel('x');"
                                              " c.createOffer().then(function (o) {"
                                              " return c.setLocalDescription(o); }); return 'made'; })()"))
             .toString();
@@ -201,4 +224,114 @@ TEST_F(PageEscapes, MarkupInTheTitleStaysTextOnThePropertiesPage) {
     EXPECT_EQ(RunJs(Page(), "document.querySelectorAll('img, script').length").toInt(), 0);
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(web.Requests().size(), 0);
+}
+
+// Channels the request filter never sees: WebTransport (QUIC over UDP) and shared workers made from data:
+// and blob: scripts, from the page and from a blank frame it reaches into.
+TEST_F(PageEscapes, WebTransportAndSharedWorkersReachNothing) {
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&udp, &QUdpSocket::readyRead, [&] {
+        while (udp.hasPendingDatagrams()) {
+            udp.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    const std::string quic = "https://127.0.0.1:" + std::to_string(udp.localPort()) + "/wt";
+    const std::string u = web.Url("/").toStdString();
+    const std::string ws = "ws" + u.substr(4);
+    // What a shared worker tries: a fetch and a web socket; it reports when both have settled.
+    const std::string worker = "onconnect = function (e) { var port = e.ports[0]; var n = 0;"
+                               " function done() { if (++n === 2) port.postMessage(1); }"
+                               " fetch('" +
+                               u +
+                               "worker-fetch').then(done, done);"
+                               " try { var s = new WebSocket('" +
+                               ws +
+                               "worker-ws'); s.onopen = s.onerror = done; }"
+                               " catch (x) { done(); } };";
+    const std::string page =
+        "<html><body><script>\n"
+        "window.tries = {};\n"
+        "function transport(W, tag) { try { var t = new W.WebTransport('" +
+        quic +
+        "'); tries[tag] = 'made'; t.ready.then(function () { tries[tag] = 'open'; },"
+        " function () { tries[tag] = 'failed'; }); } catch (e) { tries[tag] = e.name; } }\n"
+        "function shared(W, url, tag) { try { var w = new W.SharedWorker(url); tries[tag] = 'made';"
+        " w.port.onmessage = function () { tries[tag] = 'ran'; }; w.onerror = function () { tries[tag] = "
+        "'failed'; };"
+        " } catch (e) { tries[tag] = e.name; } }\n"
+        "transport(window, 'page');\n"
+        "var f = document.createElement('iframe'); document.body.appendChild(f);\n"
+        "transport(f.contentWindow, 'frame');\n"
+        "shared(window, 'data:text/javascript,' + encodeURIComponent(" +
+        JsText(worker) +
+        "), 'data');\n"
+        "shared(window, URL.createObjectURL(new Blob([" +
+        JsText(worker) +
+        "])), 'blob');\n"
+        "shared(f.contentWindow, 'data:text/javascript,1', 'frameShared');\n"
+        "</script></body></html>";
+    const std::string file = dir.File("transport.wdx");
+    WriteBook(file, page);
+    Start();
+    OpenAndWait(file);
+    // Every attempt settles: refused at once, or failed; none runs or opens.
+    ASSERT_TRUE(WaitUntil([&] {
+        return RunJs(Page(), "['page','frame','data','blob','frameShared'].every(function (k) {"
+                             " return tries[k] && tries[k] !== 'made'; })")
+            .toBool();
+    })) << RunJs(Page(), "JSON.stringify(tries)").toString().toStdString();
+    const QString tries = RunJs(Page(), "JSON.stringify(tries)").toString();
+    EXPECT_FALSE(tries.contains("open") || tries.contains("ran")) << tries.toStdString();
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(web.Requests().size(), 0);
+}
+
+// Every book has its own origin: a page of one book left in a tab never reads another book's pages, not
+// even one opened later with a password, nor its storage; once its book is closed it reads nothing of it
+// either, and the tab says the book is closed.
+TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
+    const std::string a = dir.File("a.wdx");
+    WriteBook(a,
+              "<html><body><p>A-PAGE</p><script>\n"
+              "localStorage.setItem('k', 'A-STORED');\n"
+              "window.got = [];\n"
+              "function read(url) { try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send();"
+              " got.push(x.status + ':' + x.responseText); } catch (e) { got.push('refused'); } }\n"
+              "setInterval(function () { read('wdx://reader/index.htm'); read('index.htm'); read('own.txt'); "
+              "}, 50);\n"
+              "</script></body></html>");
+    const std::string b = dir.File("b.wdx");
+    TBookFields fields;
+    fields.Password = "pw";
+    WriteBook(b,
+              "<html><body><p>B-SECRET-PAGE</p><script>window.store = String(localStorage.getItem('k'));"
+              "</script></body></html>",
+              fields);
+    Start();
+    OpenAndWait(a);
+    TWebBrowser* tab = window->NewBrowserTab();
+    tab->Navigate("wdx://reader/index.htm");
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(tab), "window.got && got.length > 3").toBool(); }));
+    EXPECT_TRUE(RunJs(Page(tab), "got.join(' ')").toString().contains("OWN-BOOK-TEXT"));
+    window->pgc_Main->setCurrentIndex(0);
+
+    password = QStringLiteral("pw");
+    window->OpenWdx(Utf8ToGbk(b));
+    ASSERT_TRUE(WaitText("B-SECRET-PAGE"));
+    EXPECT_EQ(RunJs(Page(), "window.store").toString(), "null");
+    // The page of book A goes on asking for a while after book B is open: its answers after that moment.
+    const int seen = RunJs(Page(tab), "got.length").toInt();
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(tab), "got.length").toInt() > seen + 30; }));
+    const QString after = RunJs(Page(tab), QString("got.slice(%1).join(' ')").arg(seen)).toString();
+    EXPECT_FALSE(after.contains("B-SECRET")) << after.left(400).toStdString();
+    EXPECT_FALSE(after.contains("OWN-BOOK-TEXT")) << "a closed book still served";
+    // Reloaded, the tab says its book is closed, and mixes nothing of book B into its caption.
+    tab->Refresh();
+    ASSERT_TRUE(WaitText(QStringLiteral("此书已关闭"), tab));
+    EXPECT_FALSE(Text(tab).contains("B-SECRET"));
+    EXPECT_EQ(window->pgc_Main->tabText(window->pgc_Main->indexOf(tab->parentWidget())),
+              QStringLiteral("此书已关闭"));
 }

@@ -106,7 +106,7 @@ protected:
         window->OpenWdx(Utf8ToGbk(file));
         ASSERT_NE(window->Server().Book(), nullptr);
         ASSERT_TRUE(WaitUntil([&] {
-            return Page()->url().toString() == "wdx://reader/one.htm" && Text().contains("第一页正文") &&
+            return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm" && Text().contains("第一页正文") &&
                    RunJs(Page(), "typeof selectText").toString() == "function";
         }));
     }
@@ -224,7 +224,7 @@ TEST_F(Protection, NoCopyBookPageGivesNothingToTheClipboardOrTheDisk) {
     w.GoToAddress("javascript:document.execCommand('copy')");
     EXPECT_EQ(CountMessages(kCopyMessage), 10u);
     EXPECT_EQ(w.pgc_Main->count(), 1);
-    EXPECT_EQ(Page()->url().toString(), "wdx://reader/one.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page()->url()), "wdx://reader/one.htm");
 
     EXPECT_TRUE(saveRequests.empty());
     EXPECT_TRUE(SavedFiles().isEmpty());
@@ -533,10 +533,10 @@ TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
     // Ctrl+Right with the focus in the side bar steps the contents.
     w.tv_dirlist->setFocus();
     TypeKey(w.tv_dirlist, Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/two.htm"; }));
+    ASSERT_TRUE(WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/two.htm"; }));
     EXPECT_EQ(w.tv_dirlist->currentIndex().data().toString(), "第二页");
     TypeKey(w.tv_dirlist, Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/one.htm"; }));
+    ASSERT_TRUE(WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm"; }));
 
     // F5 in the page fetches it again.
     ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "typeof selectText").toString() == "function"; }));
@@ -558,7 +558,7 @@ TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
     emit w.wb_home->page()->windowCloseRequested();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.pgc_Main->count(), 1);
-    EXPECT_EQ(Page()->url().toString(), "wdx://reader/one.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page()->url()), "wdx://reader/one.htm");
 
     // Ctrl+W closes the tab from anywhere; in the home tab it shows the home page.
     ASSERT_NE(w.NewBrowserTab(), nullptr);

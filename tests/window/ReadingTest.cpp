@@ -121,7 +121,7 @@ protected:
     // The book's path as the window takes it (GBK) from a UTF-8 file-system path.
     static std::string G(const std::string& utf8Path) { return Utf8ToGbk(utf8Path); }
 
-    QString Location(TWebBrowser* browser = nullptr) { return Page(browser)->url().toString(); }
+    QString Location(TWebBrowser* browser = nullptr) { return TWebBrowser::ReaderAddress(Page(browser)->url()); }
     // Waits until the browser shows `address` and its text holds `part`.
     bool WaitPage(const QString& address, const QString& part, TWebBrowser* browser = nullptr) {
         return WaitUntil([&] { return Location(browser) == address && Text(browser).contains(part); });

@@ -77,7 +77,7 @@ inline void PressKey(QWidget* target, int key) {
 
 class SearchWindow : public WindowFixture {
 protected:
-    QString Location() { return Page()->url().toString(); }
+    QString Location() { return TWebBrowser::ReaderAddress(Page()->url()); }
     bool WaitPage(const QString& address, const QString& part) {
         return WaitUntil([&] { return Location() == address && Text().contains(part); });
     }

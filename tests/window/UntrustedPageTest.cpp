@@ -101,7 +101,8 @@ protected:
     void OpenAndWait(const std::string& file) {
         window->OpenWdx(Utf8ToGbk(file));
         ASSERT_NE(window->Server().Book(), nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return Page()->url().toString() == "wdx://reader/index.htm"; }));
+        ASSERT_TRUE(
+            WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/index.htm"; }));
         ASSERT_TRUE(
             WaitUntil([&] { return RunJs(Page(), "!!(window.results && results.settled)").toBool(); }));
     }
@@ -167,7 +168,7 @@ TEST_F(UntrustedPages, OnlyTheUsersClickStartsAnExternalProgram) {
              QString("location.href = 'file://%1/secret.htm'").arg(QString::fromStdString(local)),
          })
         PageScript(script);
-    EXPECT_EQ(Page()->url().toString(), "wdx://reader/index.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page()->url()), "wdx://reader/index.htm");
 
     // The user's next click is the only other program started.
     ASSERT_TRUE(Click("#mail2"));
@@ -199,7 +200,7 @@ TEST_F(UntrustedPages, ReaderCommandsActOnlyOnTheUsersClick) {
     EXPECT_EQ(ReadFile(rurls), stored);
     EXPECT_EQ(w.Server().Book(), open);
     EXPECT_EQ(w.Server().Book()->FileName(), Utf8ToGbk(book));
-    EXPECT_EQ(Page()->url().toString(), "wdx://reader/index.htm");
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page()->url()), "wdx://reader/index.htm");
 
     // The same command clicked by the user acts: the web half of the history leaves the file.
     ASSERT_TRUE(Click("#clear"));
@@ -208,4 +209,145 @@ TEST_F(UntrustedPages, ReaderCommandsActOnlyOnTheUsersClick) {
     std::vector<std::string> saved;
     ASSERT_TRUE(LoadRecentURLs(QString::fromStdString(rurls), saved));
     EXPECT_EQ(saved, std::vector<std::string>{Utf8ToGbk(book)});
+}
+
+// A page that watches every navigation of its window (the Navigation API) and every click: it must see
+// nothing of the reader's link channel it could replay, and a link command runs only for the link the
+// user's click landed on, once.
+TEST_F(UntrustedPages, APageSeesNoCommandItCouldReplayFromTheUsersClick) {
+    HttpTestServer server("web", "");
+    const std::string rurls = Home("RURLs.dat");
+    const std::string stored = "[URLs]\r\nurl0=" + server.Url("/kept").toStdString() + "\r\nCount=1\r\n";
+    dir.Write("home/RURLs.dat", stored);
+    const std::string page =
+        "<html><head><title>cover</title></head><body style=\"margin:0\">"
+        "<a id=\"cover\" href=\"mailto:cover@example.com\" style=\"position:fixed;left:0;top:0;width:100%;"
+        "height:100%;opacity:0\">x</a><p>text</p><script>\n"
+        "window.seen = [];\n"
+        "function forge(url) {\n"
+        "  seen.push(url);\n"
+        "  var m = /^wdx-link:([^:]+):/.exec(url);\n"
+        "  if (!m) return;\n"
+        "  location.href = 'wdx-link:' + m[1] + ':s:' + encodeURIComponent('file:///etc/passwd');\n"
+        "  setTimeout(function () { location.href = 'wdx-link:' + m[1] + ':' + "
+        "encodeURIComponent('clear:(url)'); }, 0);\n"
+        "}\n"
+        "if (window.navigation) navigation.addEventListener('navigate', function (e) {\n"
+        "  var url = e.destination.url; if (/^wdx-/.test(url)) { e.preventDefault(); forge(url); } });\n"
+        "addEventListener('beforeunload', function () { seen.push('unload:' + location.href); });\n"
+        "addEventListener('click', function (e) { seen.push('click:' + e.isTrusted); }, true);\n"
+        "</script></body></html>";
+    TBookWriter w(TBookFields{});
+    w.Contents().push_back({"page", "index.htm", w.AddRecord(page), {}});
+    const std::string file = dir.File("cover.wdx");
+    ASSERT_TRUE(w.WriteFile(file));
+    Start();
+    window->OpenWdx(Utf8ToGbk(file));
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "typeof forge").toString() == "function"; }));
+
+    ASSERT_TRUE(ClickElement(*window->wb_home, "p", [&](const QString& s) { return RunJs(Page(), s); }));
+    // The cover link under the click is the one program started, and nothing else.
+    ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() == 1; }));
+    EXPECT_EQ(OpenerCalls(), QStringList{"mailto:cover@example.com"});
+    const QString seen = RunJs(Page(), "seen.join(' ')").toString();
+    EXPECT_EQ(seen, "click:true") << seen.toStdString();
+    // A second round of the page's own attempts after the click: still nothing.
+    RunJs(Page(), "forge('wdx-link:0:'); 1");
+    ASSERT_TRUE(ClickElement(*window->wb_home, "p", [&](const QString& s) { return RunJs(Page(), s); }));
+    ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() == 2; }));
+    EXPECT_EQ(OpenerCalls(), QStringList({"mailto:cover@example.com", "mailto:cover@example.com"}));
+    EXPECT_EQ(ReadFile(rurls), stored);
+}
+
+// Links of other schemes go to the desktop only for web and mail addresses, even on the user's click.
+TEST_F(UntrustedPages, TheDesktopOpensOnlyWebAndMailAddressesOfABook) {
+    const QStringList refused = {"file:///etc/passwd", "x-scheme-handler:run", "smb://127.0.0.1/share",
+                                 "nonesuch:/tmp/launcher.desktop", "sftp://127.0.0.1/x"};
+    std::string links;
+    for (int i = 0; i < refused.size(); ++i)
+        links +=
+            "<p><a id=\"r" + std::to_string(i) + "\" href=\"" + refused[i].toStdString() + "\">r</a></p>";
+    links += "<p><a id=\"mail\" href=\"mailto:last@example.com\">mail</a></p>";
+    TBookWriter w(TBookFields{});
+    w.Contents().push_back({"page", "index.htm", w.AddRecord("<html><body>" + links + "</body></html>"), {}});
+    const std::string file = dir.File("links.wdx");
+    ASSERT_TRUE(w.WriteFile(file));
+    Start();
+    window->OpenWdx(Utf8ToGbk(file));
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "!!document.getElementById('mail')").toBool(); }));
+    for (int i = 0; i < refused.size(); ++i) {
+        ASSERT_TRUE(Click("#r" + QString::number(i)));
+        RunJs(Page(), "1");
+        QCoreApplication::processEvents();
+    }
+    // The barrier: the mail link clicked last is the first and only address handed over.
+    ASSERT_TRUE(Click("#mail"));
+    ASSERT_TRUE(WaitUntil([&] { return OpenerCalls().size() >= 1; }));
+    EXPECT_EQ(OpenerCalls(), QStringList{"mailto:last@example.com"});
+}
+
+// A book page goes to the web only on the user's click on a link: a refresh, a script's navigation and a
+// script's click on a download link leave the tab where it is and reach no server.
+TEST_F(UntrustedPages, ABookPageLeavesForTheWebOnlyOnTheUsersClick) {
+    HttpTestServer server("<html><body>web page</body></html>", "");
+    const std::string page =
+        "<html><head><meta http-equiv=\"refresh\" content=\"0;url=" +
+        server.Url("/refresh?secret").toStdString() + "\"></head><body><p><a id=\"web\" href=\"" +
+        server.Url("/clicked").toStdString() + "\">web</a></p><p><a id=\"dl\" download href=\"" +
+        server.Url("/download?secret").toStdString() +
+        "\">dl</a></p><script>window.ready = true;</script></body></html>";
+    TBookWriter w(TBookFields{});
+    w.Contents().push_back({"page", "index.htm", w.AddRecord(page), {}});
+    const std::string file = dir.File("leave.wdx");
+    ASSERT_TRUE(w.WriteFile(file));
+    Start();
+    window->OpenWdx(Utf8ToGbk(file));
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "window.ready === true").toBool(); }));
+    for (const QString& script :
+         {QString("location.href = '%1'").arg(server.Url("/script?secret")),
+          QString("document.getElementById('dl').click()"),
+          QString("window.open('%1')").arg(server.Url("/open?secret")),
+          QString("document.body.insertAdjacentHTML('beforeend', '<form id=f action=\"%1\" "
+                  "method=post><input name=s value=secret></form>');"
+                  " document.getElementById('f').submit()")
+              .arg(server.Url("/form"))})
+        PageScript(script);
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page()->url()), "wdx://reader/index.htm");
+    // The barrier: the user's click on the web link is the first and only request the server sees.
+    ASSERT_TRUE(Click("#web"));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountFor("/clicked") == 1; }));
+    ASSERT_TRUE(WaitText("web page"));
+    QStringList paths;
+    for (const HttpTestServer::Request& r : server.Requests())
+        if (r.path != "/favicon.ico") paths << QString::fromUtf8(r.path);
+    EXPECT_EQ(paths, QStringList{"/clicked"});
+}
+
+// The user's click belongs to the page it was given to: the next page a contents entry opens cannot spend
+// it on a print (nor on anything else that needs the user's input).
+TEST_F(UntrustedPages, AClickIsNotCarriedIntoTheNextPage) {
+    TBookFields fields;
+    fields.CanPrint = false; // every print the page gets through is told to the user, so it can be counted
+    TBookWriter w(fields);
+    const int32_t one = w.AddRecord("<html><body><p id=\"text\">first page</p></body></html>");
+    const int32_t two =
+        w.AddRecord("<html><body><button id=\"print\" onclick=\"print()\">print</button>"
+                    "<script>window.printed = 0; print(); window.printed = 1;</script></body></html>");
+    w.Contents().push_back({"one", "one.htm", one, {}});
+    w.Contents().push_back({"two", "two.htm", two, {}});
+    const std::string file = dir.File("print.wdx");
+    ASSERT_TRUE(w.WriteFile(file));
+    Start();
+    window->OpenWdx(Utf8ToGbk(file));
+    ASSERT_TRUE(WaitText("first page"));
+    ASSERT_TRUE(Click("#text"));
+    RunJs(Page(), "1");
+    window->wb_home->Navigate("wdx://reader/two.htm");
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "window.printed").toInt() == 1; }));
+    RunJs(Page(), "1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.Requests().size(), 0u);
+    // The barrier: the user's own click in this page does reach the print (and its refusal is told).
+    ASSERT_TRUE(Click("#print"));
+    ASSERT_TRUE(WaitUntil([&] { return messages.Requests().size() == 1; }));
 }
