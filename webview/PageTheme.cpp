@@ -281,7 +281,7 @@ const char kLookScript[] = R"JS(
                            'body, p, li, dd, dt, td, th, blockquote { font-size: ' + f.size + 'px !important; }\n';
     if (f.line > 0) out += 'body, p, li, dd, dt, blockquote { line-height: ' + (f.line / 100) + ' !important; }\n';
     if (f.width > 0) out += 'body { max-width: ' + f.width + 'em !important; margin-left: auto !important; ' +
-                            'margin-right: auto !important; }\n';
+                            'margin-right: auto !important; padding-left: 1em; padding-right: 1em; }\n';
     return out;
   }
   function placeSheet() {

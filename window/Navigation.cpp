@@ -17,7 +17,6 @@
 #include "webview/WebDocument.h"
 #include "window/PageLook.h"
 #include "window/RecentFiles.h"
-#include "window/Session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -99,7 +98,6 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
     browser->SetPopupMenu(pm_Webwdx);
     // Every tab's browser passes here: the home tab's, the user's and those a page's script opens.
     if (FPageLook) FPageLook->Attach(browser);
-    if (FSession) FSession->Follow(browser);
 }
 
 void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel) {

@@ -1,5 +1,6 @@
 #include "window/Session.h"
 
+#include "book/BookOrigin.h"
 #include "common/AnsiCodec.h"
 #include "common/AtomicFile.h"
 #include "common/DebugLog.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int kSaveEveryMs = 1000;
 // How long the status bar says which books were left out.
 constexpr int kNoticeMs = 20000;
-const char* const kBookProperty = "wdxSessionBook";
 const char* const kPendingProperty = "wdxSessionPending";
 
 bool IsBookAddress(const QString& address) {
@@ -41,6 +41,24 @@ bool IsBookAddress(const QString& address) {
 QString OpenBook(Tfm_WDXReader3& window) {
     TWDXManage* book = window.Server().Book();
     return book ? QFileInfo(QString::fromStdString(book->FileName())).absoluteFilePath() : QString();
+}
+
+// The address of a tab's page as the reader keeps it ("wdx://reader/…" for every book's page) and, for a
+// page of a book, that book's file: the open one's, or one closed since, whose page the engine still shows
+// under the origin that book had.
+QString ReaderAddress(const QString& address, const QString& openBook, QString& book) {
+    book.clear();
+    QUrl url(address);
+    if (url.scheme().compare(QLatin1String("wdx"), Qt::CaseInsensitive) != 0) return address;
+    if (url.host() == QLatin1String(TBookOrigins::kReaderHost)) {
+        book = openBook;
+        return address;
+    }
+    const auto closed = BookOrigins().ClosedBook(url.host().toStdString());
+    if (!closed) return address;
+    book = QFileInfo(QString::fromStdString(*closed)).absoluteFilePath();
+    url.setHost(QLatin1String(TBookOrigins::kReaderHost));
+    return url.toString();
 }
 
 // What tells a book file from a changed one.
@@ -71,23 +89,10 @@ TSession::TSession(Tfm_WDXReader3& window, QString file)
     connect(&FTimer, &QTimer::timeout, this, [this] { Save(); });
     FTimer.start(kSaveEveryMs);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Save(); });
-    Follow(FWindow.wb_home);
 }
 
 bool TSession::Enabled() const {
     return FItem->isChecked();
-}
-
-void TSession::Follow(TWebBrowser* browser) {
-    if (!browser || browser->property("wdxSessionFollowed").toBool()) return;
-    browser->setProperty("wdxSessionFollowed", true);
-    // A tab's book is the one open when its page of a book was shown.
-    QPointer<TWebBrowser> alive(browser);
-    connect(browser->page(), &QWebEnginePage::urlChanged, this, [this, alive](const QUrl& url) {
-        if (alive && IsBookAddress(url.toString())) alive->setProperty(kBookProperty, OpenBook(FWindow));
-    });
-    if (IsBookAddress(browser->page()->url().toString()))
-        browser->setProperty(kBookProperty, OpenBook(FWindow));
 }
 
 QJsonObject TSession::Capture() {
@@ -105,16 +110,16 @@ QJsonObject TSession::Capture() {
         }
         TWebBrowser* browser = FWindow.BrowserOfPage(tab);
         if (!browser) continue;
-        const QString address = FromGbk(browser->LocationURL());
+        QString book;
+        const QString address = ReaderAddress(FromGbk(browser->LocationURL()), open, book);
         QJsonObject entry;
         // The home page is written into a blank page: it is written again.
         if (!address.isEmpty() && address != QLatin1String("about:blank")) {
             const QPointF scroll = browser->page()->scrollPosition();
             entry = {{"url", address}, {"x", qRound(scroll.x())}, {"y", qRound(scroll.y())}};
-            if (IsBookAddress(address)) {
-                const QString book = browser->property(kBookProperty).toString();
-                entry.insert("book", book.isEmpty() ? open : book);
-                books.insert(entry.value("book").toString());
+            if (!book.isEmpty()) {
+                entry.insert("book", book);
+                books.insert(book);
             }
         }
         tabs.append(entry);

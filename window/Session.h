@@ -34,8 +34,6 @@ public:
     void Save();
 
     QAction* Item() const { return FItem; }
-    // From now on each page of a book `browser` shows is counted as the open book's.
-    void Follow(TWebBrowser* browser);
 
 private:
     QJsonObject Capture();
