@@ -1,5 +1,6 @@
 #include "app/PackSite.h"
 
+#include "app/SiteTree.h"
 #include "book/ContentType.h"
 #include "common/AnsiCodec.h"
 #include "common/HtmlCharRefs.h"
@@ -157,7 +158,8 @@ private:
                                 " only in letter case, and book paths ignore letter case");
             }
         }
-        const auto byName = [](const TFound& a, const TFound& b) { return a.shown < b.shown; };
+        // Natural order: "第2章" before "第10章".
+        const auto byName = [](const TFound& a, const TFound& b) { return NaturalLess(a.name, b.name); };
         std::sort(files.begin(), files.end(), byName);
         std::sort(dirs.begin(), dirs.end(), byName);
 
@@ -171,7 +173,13 @@ private:
             const int32_t rec = writer_.AddFileRecord(f.real.string(), f.st.st_size);
             result_.RecordOfPath[AnsiLowerCase(path)] = rec;
             if (IsHtml(f.shown)) {
-                std::string title = rec == -1 ? std::string() : PageTitle(ReadHead(f.real, kTitleScan));
+                std::string lacks;
+                std::string title =
+                    rec == -1 ? std::string() : PageTitle(ReadHead(f.real, kTitleScan), &lacks);
+                if (!lacks.empty())
+                    result_.Warnings.push_back(f.shown.string() + ": the title \"" + GbkToUtf8(title) +
+                                               "\" shows \"?\" for \"" + lacks +
+                                               "\", which GBK, the book's character set, cannot hold");
                 if (title.empty()) title = Utf8ToGbk(f.shown.stem().string());
                 into.push_back({title, path, rec, {}});
                 if (rec == -1) writer_.Resources().push_back({path, -1});
@@ -246,7 +254,7 @@ bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::st
     return true;
 }
 
-std::string PageTitle(const std::string& page) {
+std::string PageTitle(const std::string& page, std::string* lacks) {
     const std::string lower = AnsiLowerCase(page);
     const size_t start = lower.find("<title>");
     if (start == std::string::npos) return {};
@@ -256,6 +264,11 @@ std::string PageTitle(const std::string& page) {
     // Only the page's own <meta> declaration counts: a GBK page may well mention "charset=utf-8" in its text.
     // References are decoded in the page's own character set, before anything can mistake their bytes.
     std::string title;
+    if (lacks) {
+        *lacks = GbkLacks(DecodeCharRefsUtf8(DeclaresUtf8(page) ? std::string(raw) : GbkToUtf8(raw)));
+        // A non-breaking space reads as a space, lost to nobody.
+        if (const size_t nbsp = lacks->find("\xC2\xA0"); nbsp != std::string::npos) lacks->erase(nbsp, 2);
+    }
     if (DeclaresUtf8(page)) {
         std::string decoded = DecodeCharRefsUtf8(raw);
         // GBK has no non-breaking space: a space reads as one.

@@ -19,6 +19,7 @@ struct TPackResult {
     int64_t NewestTime = 0;                      // newest modification time of the packed files
     std::vector<std::string> Skipped;            // what was left out and why, one line each (UTF-8)
     int FileLinksOut = 0;                        // of them, links to a file outside the folder
+    std::vector<std::string> Warnings;           // what the book shows otherwise than the site (UTF-8)
     std::string Error;                           // why the walk was refused (UTF-8)
 };
 
@@ -37,7 +38,7 @@ bool PackSite(const std::filesystem::path& dir, const std::filesystem::path& out
 bool PutHomeFirst(std::vector<TContentsEntry>& root, const std::optional<std::string>& home);
 
 // Title of a page: its <title>, in GBK with its character references decoded; pages that declare UTF-8
-// are converted.
-std::string PageTitle(const std::string& page);
+// are converted. The characters of the title that GBK cannot hold (and so read "?") go to lacks.
+std::string PageTitle(const std::string& page, std::string* lacks = nullptr);
 
 } // namespace wdx

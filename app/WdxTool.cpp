@@ -1,6 +1,9 @@
 #include "app/WdxTool.h"
 
+#include "app/ContentsFile.h"
 #include "app/PackSite.h"
+#include "app/SiteIndex.h"
+#include "app/SiteTree.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
@@ -9,6 +12,7 @@
 #include "common/AnsiCodec.h"
 #include "library/BookIndex.h"
 #include "library/BookSearch.h"
+#include "library/Ebook.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -31,9 +36,10 @@ namespace {
 
 const char* const kUsage =
     "usage:\n"
+    "  wdx pack BOOK.chm|BOOK.epub OUT.wdx [--title T] [--author A] [--password P] ...\n"
     "  wdx pack DIR OUT.wdx [--title T] [--author A] [--maker M] [--remark R] [--password P]\n"
     "           [--no-copy] [--no-print] [--no-modify] [--contents FILE] [--time SECONDS] [--home PAGE]\n"
-    "           [--follow-links]\n"
+    "           [--follow-links] [--folders] [--index-from PAGE]\n"
     "  wdx info BOOK [--password P]\n"
     "  wdx cat BOOK N [--password P]\n"
     "  wdx records BOOK [--password P]\n"
@@ -43,6 +49,37 @@ const char* const kUsage =
     "  wdx get BOOK ADDRESS [--password P]\n"
     "  wdx search BOOK... KEY [--index DIR] [--password P]\n";
 
+// What `wdx pack --help` prints: the options, then the contents file in brief (the manual page has it in
+// full).
+const char* const kPackHelp =
+    "usage: wdx pack DIR OUT.wdx [options]\n"
+    "       wdx pack BOOK.chm OUT.wdx [options]    or    wdx pack BOOK.epub OUT.wdx [options]\n"
+    "Packs every file below the folder DIR into the book OUT.wdx, or converts a compiled HTML help file\n"
+    "(its contents, index, title and default page) or an EPUB book (its reading order, navigation, title\n"
+    "and author) with every file it holds.\n"
+    "\n"
+    "options:\n"
+    "  --title T, --author A, --maker M, --remark R   the book's fields (UTF-8 on the terminal)\n"
+    "  --password P        asks for P (at most 255 bytes) before the book opens\n"
+    "  --no-copy, --no-print, --no-modify   forbid copying, printing, changing\n"
+    "  --contents FILE     the contents tree from FILE instead of one made from the folder\n"
+    "  --home PAGE         this page (relative to DIR) first in the contents the pack makes\n"
+    "  --folders           the contents by folders and file names, not from the site's own lists\n"
+    "  --index-from PAGE   the keyword index from the site's index page (each link to a page#anchor)\n"
+    "  --time SECONDS      the creation time (seconds since 1970); else the newest file's time\n"
+    "  --follow-links      pack the files that links inside DIR lead to outside it\n"
+    "  --help              this text\n"
+    "\n"
+    "contents file (UTF-8 or GBK), one marker per line:\n"
+    "  <ul>                                          a list opens; entries in it nest one level deeper\n"
+    "  <li><param name=\"name\" value=\"TITLE\" id=\"0\">  an entry: its title; id=\"0\" is filled in\n"
+    "  <param name=\"local\" value=\"PATH\">            the line after it: the entry's page\n"
+    "                                                (id=\"-1\" and value=\"\": a group without a page)\n"
+    "  <res value=\"PATH\" id=\"0\">                    a file that is not in the tree (image, style)\n"
+    "  </ul>                                         the list closes\n"
+    "Paths are relative to DIR with \"\\\" between folders; every entry with a page is also a line of\n"
+    "the keyword index. The last line is never read on its own. Errors name the line (exit 2).\n";
+
 struct Args {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options; // "--title" -> value; flags map to ""
@@ -51,7 +88,7 @@ struct Args {
 // Options that take a value; every other "--x" is a flag.
 bool TakesValue(const std::string& opt) {
     static const char* const kValued[] = {"--title",    "--author", "--maker", "--remark", "--password",
-                                          "--contents", "--time",   "--home",  "--index"};
+                                          "--contents", "--time",   "--home",  "--index",  "--index-from"};
     return std::any_of(std::begin(kValued), std::end(kValued), [&](const char* v) { return opt == v; });
 }
 
@@ -84,75 +121,6 @@ bool ReadWholeFile(const fs::path& path, std::string& data) {
     return !in.bad();
 }
 
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (n < 0) return false;
-        for (int k = 1; k <= n; ++k) {
-            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-        }
-        i += static_cast<size_t>(n) + 1;
-    }
-    return true;
-}
-
-std::string ValueOf(const std::string& line, const std::string& marker, size_t from) {
-    const size_t at = line.find(marker, from);
-    if (at == std::string::npos) return {};
-    const size_t start = at + marker.size();
-    const size_t end = line.find('"', start);
-    return end == std::string::npos ? std::string() : line.substr(start, end - start);
-}
-
-// Replaces the value of id="…" in a line (when present) by number.
-void SetId(std::string& line, int32_t number) {
-    const std::string lower = AnsiLowerCase(line);
-    const size_t at = lower.find("id=\"");
-    if (at == std::string::npos) return;
-    const size_t end = line.find('"', at + 4);
-    if (end == std::string::npos) return;
-    if (line.substr(at + 4, end - at - 4) == "-1") return;
-    line.replace(at + 4, end - at - 4, std::to_string(number));
-}
-
-// A ready contents description names files by path; their ids become the records they were packed into.
-std::string RenumberContents(const std::string& text, const std::map<std::string, int32_t>& recordOfPath) {
-    std::vector<std::string> lines;
-    std::string cur;
-    for (char c : text) {
-        cur += c;
-        if (c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-        }
-    }
-    if (!cur.empty()) lines.push_back(cur);
-    size_t lastName = std::string::npos;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string lower = AnsiLowerCase(lines[i]);
-        if (lower.find("<param name=\"name\"") != std::string::npos) lastName = i;
-        const size_t local = lower.find("<param name=\"local\"");
-        if (local != std::string::npos && lastName != std::string::npos) {
-            std::string path = ValueOf(lower, "value=\"", local);
-            path = path.substr(0, path.find('#'));
-            auto it = recordOfPath.find(path);
-            if (it != recordOfPath.end()) SetId(lines[lastName], it->second);
-        }
-        const size_t res = lower.find("<res value=\"");
-        if (res != std::string::npos) {
-            std::string path = ValueOf(lower, "value=\"", res);
-            path = path.substr(0, path.find('#'));
-            auto it = recordOfPath.find(path);
-            if (it != recordOfPath.end()) SetId(lines[i], it->second);
-        }
-    }
-    std::string out;
-    for (const auto& l : lines)
-        out += l;
-    return out;
-}
-
 std::string TerminalToBook(const std::string& s) {
     return Utf8ToGbk(s);
 }
@@ -164,6 +132,29 @@ bool ParseTime(const std::string& s, int64_t& t) {
     return !s.empty() && ec == std::errc() && ptr == end;
 }
 
+// Converts a CHM or EPUB book into a book; its creation time is the file's modification time, so the same
+// file gives the same bytes.
+int PackEbook(const fs::path& source, const std::string& output, TBookWriter& writer,
+              std::optional<int64_t> time, std::ostream& err) {
+    TEbook book;
+    std::string error;
+    if (!ReadEbook(source.string(), book, error)) {
+        err << "wdx: " << source.string() << ": " << error << "\n";
+        return 1;
+    }
+    for (const auto& note : book.Notes)
+        err << "wdx: skipped " << note << "\n";
+    WriteEbook(book, writer);
+    struct stat st {};
+    if (!time) time = ::stat(source.c_str(), &st) == 0 ? st.st_mtime : 0;
+    writer.Fields().CreateTime = TBookWriter::DosDateTime(*time);
+    if (!writer.WriteFile(output, error)) {
+        err << "wdx: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     int64_t time = 0;
     const bool timeGiven = a.options.count("--time") > 0;
@@ -173,6 +164,11 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     std::optional<std::string> home;
     if (a.options.count("--home")) home = a.options.at("--home");
+    if (a.options.count("--index-from") && a.options.count("--contents")) {
+        err << "wdx: --index-from adds to the contents the pack makes; a --contents file has its own\n"
+            << kUsage;
+        return 2;
+    }
     if (home && a.options.count("--contents")) {
         err << "wdx: --home orders the contents the pack makes; a --contents file has its own order\n"
             << kUsage;
@@ -180,14 +176,29 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
     }
     const fs::path dir = a.positional[0];
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        err << "wdx: not a folder: " << dir.string() << "\n";
+    const bool ebook = !fs::is_directory(dir, ec) && fs::is_regular_file(dir, ec);
+    if (!ebook && !fs::is_directory(dir, ec)) {
+        err << "wdx: not a folder, a CHM or an EPUB book: " << dir.string() << "\n";
         return 1;
+    }
+    if (ebook && (home || a.options.count("--contents") || a.options.count("--follow-links") ||
+                  a.options.count("--index-from"))) {
+        err << "wdx: a CHM or EPUB book brings its own contents: --home, --contents and --follow-links are "
+               "for folders\n"
+            << kUsage;
+        return 2;
     }
     auto opt = [&](const char* name) {
         auto it = a.options.find(name);
         return it == a.options.end() ? std::string() : it->second;
     };
+    for (const char* field : {"--title", "--author", "--maker", "--remark", "--password"}) {
+        const std::string lacks = GbkLacks(opt(field));
+        if (!lacks.empty())
+            err << "wdx: warning: " << field << ": \"" << lacks
+                << "\" cannot be written in GBK, the book's character set: the book shows \"?\" in its "
+                   "place\n";
+    }
     TBookFields f;
     f.Title = TerminalToBook(opt("--title"));
     f.Author = TerminalToBook(opt("--author"));
@@ -202,6 +213,9 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         return 1;
     }
     TBookWriter writer(f);
+    if (ebook)
+        return PackEbook(dir, a.positional[1], writer,
+                         timeGiven ? std::optional<int64_t>(time) : std::nullopt, err);
     TPackResult packed;
     if (!PackSite(dir, a.positional[1], writer, packed, a.options.count("--follow-links") > 0)) {
         err << "wdx: " << packed.Error << "\n";
@@ -211,19 +225,49 @@ int Pack(const Args& a, std::ostream& out, std::ostream& err) {
         err << "wdx: --home " << *home << ": no such page in " << dir.string() << "\n" << kUsage;
         return 2;
     }
+    if (!a.options.count("--contents") && !a.options.count("--folders")) {
+        const TSiteTreeFigures fig = TreeFromSite(dir, writer.Contents());
+        if (!fig.TocPage.empty())
+            err << "wdx: contents from the lists of " << fig.TocPage << ": " << fig.TocEntries << " entries ("
+                << fig.TocPages << " pages) where the site puts them, " << fig.LinkedPages
+                << " pages under the page that links to them first, " << fig.FolderPages << " by folder\n";
+    }
+    if (a.options.count("--index-from")) {
+        std::vector<TContentsEntry> terms;
+        std::string error;
+        if (!IndexFromPage(dir, opt("--index-from"), packed.RecordOfPath, terms, error)) {
+            err << "wdx: --index-from " << error << "\n" << kUsage;
+            return 2;
+        }
+        err << "wdx: " << terms.size() << " index terms from " << opt("--index-from") << "\n";
+        // The reader's index lists the tree's entries: the terms stand in a group of their own at its end.
+        if (!terms.empty())
+            writer.Contents().push_back({Utf8ToGbk(kIndexGroupTitleUtf8), "", -1, std::move(terms)});
+    }
     for (const auto& line : packed.Skipped)
         err << "wdx: skipped " << line << "\n";
+    for (const auto& line : packed.Warnings)
+        err << "wdx: warning: " << line << "\n";
     // Same input, same bytes: the creation time is the newest modification time of the packed files.
     writer.Fields().CreateTime = TBookWriter::DosDateTime(timeGiven ? time : packed.NewestTime);
     if (a.options.count("--contents")) {
+        const std::string file = opt("--contents");
         std::string text;
-        if (!ReadWholeFile(opt("--contents"), text)) {
-            err << "wdx: cannot read " << opt("--contents") << "\n";
+        if (!ReadWholeFile(file, text)) {
+            err << "wdx: cannot read " << file << "\n";
             return 1;
         }
-        bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (!ascii && IsValidUtf8(text)) text = Utf8ToGbk(text);
+        std::vector<TContentsProblem> problems;
+        text = ContentsTextForBook(text, problems);
+        const std::vector<TContentsProblem> checked = CheckContents(text, packed.RecordOfPath);
+        problems.insert(problems.end(), checked.begin(), checked.end());
+        for (const auto& p : problems)
+            err << "wdx: " << file << (p.Line > 0 ? ":" + std::to_string(p.Line) : std::string()) << ": "
+                << (p.Error ? "error: " : "warning: ") << p.Message << "\n";
+        if (HasErrors(problems)) {
+            err << "wdx: " << file << ": nothing was written; see the contents file in `man wdx`\n";
+            return 2;
+        }
         writer.SetContentsText(RenumberContents(text, packed.RecordOfPath));
     }
     // Lets a test stop the pack at its most delicate point, as a kill or a crash would.
@@ -402,6 +446,12 @@ int RunWdxTool(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
     const std::string cmd = argv[1];
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            out << (cmd == "pack" ? kPackHelp : kUsage);
+            return out ? 0 : 1;
+        }
+    }
     Args a;
     if (!ParseArgs(argc, argv, 2, a)) {
         err << kUsage;

@@ -33,9 +33,11 @@ std::string DeclaredCharset(std::string_view body) {
         const size_t cs = head.find("charset=", meta);
         if (cs == std::string::npos || (end != std::string::npos && cs > end)) continue;
         size_t i = cs + 8;
-        while (i < head.size() && (head[i] == '"' || head[i] == '\'' || head[i] == ' ')) ++i;
+        while (i < head.size() && (head[i] == '"' || head[i] == '\'' || head[i] == ' '))
+            ++i;
         std::string name;
-        while (i < head.size() && (std::isalnum(static_cast<unsigned char>(head[i])) || head[i] == '-' || head[i] == '_'))
+        while (i < head.size() &&
+               (std::isalnum(static_cast<unsigned char>(head[i])) || head[i] == '-' || head[i] == '_'))
             name += head[i++];
         if (!name.empty()) return name;
     }
@@ -54,12 +56,22 @@ std::string ContentTypeFor(const std::string& address, const std::string& body) 
     const std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash)
                                 ? std::string()
                                 : AnsiLowerCase(path.substr(dot + 1));
-    static const std::map<std::string, std::string> kTypes = {
-        {"css", "text/css"},        {"js", "text/javascript"}, {"txt", "text/plain"},
-        {"xml", "text/xml"},        {"gif", "image/gif"},      {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},     {"png", "image/png"},      {"bmp", "image/bmp"},
-        {"ico", "image/x-icon"},    {"svg", "image/svg+xml"},  {"webp", "image/webp"},
-        {"swf", "application/x-shockwave-flash"}, {"zip", "application/zip"}, {"pdf", "application/pdf"}};
+    static const std::map<std::string, std::string> kTypes = {{"css", "text/css"},
+                                                              {"js", "text/javascript"},
+                                                              {"txt", "text/plain"},
+                                                              {"xml", "text/xml"},
+                                                              {"gif", "image/gif"},
+                                                              {"jpg", "image/jpeg"},
+                                                              {"jpeg", "image/jpeg"},
+                                                              {"png", "image/png"},
+                                                              {"bmp", "image/bmp"},
+                                                              {"ico", "image/x-icon"},
+                                                              {"svg", "image/svg+xml"},
+                                                              {"webp", "image/webp"},
+                                                              {"xhtml", "application/xhtml+xml"},
+                                                              {"swf", "application/x-shockwave-flash"},
+                                                              {"zip", "application/zip"},
+                                                              {"pdf", "application/pdf"}};
     const bool looksHtml = AnsiLowerCase(body.substr(0, 5)) == "<html";
     if (ext == "htm" || ext == "html" || (kTypes.find(ext) == kTypes.end() && looksHtml))
         return "text/html;charset=" + DeclaredCharset(body);

@@ -223,6 +223,20 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return Convert(Direction::Utf8ToGbk, utf8, kQuestion8);
 }
 
+std::string GbkLacks(std::string_view utf8) {
+    if (GbkToUtf8(Utf8ToGbk(utf8)) == utf8) return {};
+    std::string lacks;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        n = std::min(n, utf8.size() - i);
+        const std::string_view ch = utf8.substr(i, n);
+        if (GbkToUtf8(Utf8ToGbk(ch)) != ch && lacks.find(ch) == std::string::npos) lacks += ch;
+        i += n;
+    }
+    return lacks;
+}
+
 std::u16string GbkToUtf16(std::string_view gbk) {
     return BytesToU16(Convert(Direction::GbkToUtf16, gbk, Question16()));
 }

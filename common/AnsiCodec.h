@@ -10,6 +10,10 @@ namespace wdx {
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 std::u16string GbkToUtf16(std::string_view gbk);
+// The characters of a UTF-8 text that GBK cannot hold (each once, in order of first appearance), so a
+// conversion that would write "?" for them can say so instead; empty when the text converts whole.
+// A byte that is not UTF-8 counts as such a character too.
+std::string GbkLacks(std::string_view utf8);
 std::string Utf16ToGbk(std::u16string_view utf16);
 
 // Bytes in the character set `charset` (any name iconv knows) to UTF-8; a byte that cannot be read

@@ -5,16 +5,19 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
 #include "common/AtomicFile.h"
+#include "common/DataFile.h"
 #include "common/SettingsIni.h"
 
 namespace wdx {
@@ -34,13 +37,29 @@ QString FullKey(const QString& group, const QString& name) {
         .join(QLatin1Char('/'));
 }
 
-// A fresh store object per call, as a registry object per call: every call sees what other
-// processes have written since, and nothing is held open between calls.
-struct Store {
-    QSettings settings{QSettings::IniFormat, QSettings::UserScope, QStringLiteral("WDXReader3"),
-                       QStringLiteral("WDXReader3")};
+// The user's files the store reads as it is made: its own and the one of the same name beside its folder.
+// Each must be a regular file or missing: the store opens them itself and a pipe there would block it.
+bool StoreFilesAreRegular() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& file :
+         {config + QStringLiteral("/WDXReader3/WDXReader3.ini"), config + QStringLiteral("/WDXReader3.ini")})
+        if (DataFileKind(QFile::encodeName(file).toStdString()) == TDataFileKind::Other) return false;
+    return true;
+}
 
-    explicit Store(const QString& keyPath) { settings.beginGroup(GroupOf(keyPath)); }
+// A fresh store object per call, as a registry object per call: every call sees what other
+// processes have written since, and nothing is held open between calls. Without a settings object
+// (a store file that is no regular file) every value reads as missing and nothing is written.
+struct Store {
+    std::unique_ptr<QSettings> settings;
+
+    explicit Store(const QString& keyPath) {
+        if (!StoreFilesAreRegular()) return;
+        settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                               QStringLiteral("WDXReader3"), QStringLiteral("WDXReader3"));
+        settings->beginGroup(GroupOf(keyPath));
+    }
+    bool Contains(const QString& name) const { return settings && settings->contains(name); }
 };
 
 [[noreturn]] void RaiseInvalidType(const QString& name) {
@@ -89,8 +108,9 @@ bool IsIntegerType(const QVariant& v) {
 // since writing then would drop what it holds.
 std::optional<QMap<QString, QVariant>> ReadWholeFile(const QString& path) {
     QMap<QString, QVariant> values;
-    if (!QFileInfo::exists(path)) return values;
-    if (!QFile(path).open(QIODevice::ReadOnly)) return std::nullopt;
+    const TDataFileKind kind = DataFileKind(QFile::encodeName(path).toStdString());
+    if (kind == TDataFileKind::Missing) return values;
+    if (kind != TDataFileKind::Regular || !QFile(path).open(QIODevice::ReadOnly)) return std::nullopt;
     const QSettings file(path, QSettings::IniFormat);
     if (file.status() == QSettings::AccessError) return std::nullopt;
     for (const QString& key : file.allKeys())
@@ -122,7 +142,9 @@ void KeepTimeAhead(const QString& path, const struct timespec& before) {
 // and still report success. So the whole file is made in memory and replaced by us: the old file stays
 // byte for byte whenever any step fails.
 bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
-    const QString path = Store(QString()).settings.fileName();
+    const Store store{QString()};
+    if (!store.settings) return false;
+    const QString path = store.settings->fileName();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     // The lock file QSettings writers take too: two readers saving at once do not lose each other's values.
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -147,8 +169,8 @@ bool WriteValue(const QString& keyPath, const QString& name, const QVariant& val
 
 int ReadRegInteger(const QString& keyPath, const QString& name, int fallback) {
     Store store(keyPath);
-    if (!store.settings.contains(name)) return fallback;
-    const QVariant value = store.settings.value(name);
+    if (!store.Contains(name)) return fallback;
+    const QVariant value = store.settings->value(name);
     if (IsIntegerType(value)) {
         bool ok = false;
         const qlonglong number = value.toLongLong(&ok);
@@ -164,8 +186,8 @@ int ReadRegInteger(const QString& keyPath, const QString& name, int fallback) {
 
 QString ReadRegString(const QString& keyPath, const QString& name, const QString& fallback) {
     Store store(keyPath);
-    if (!store.settings.contains(name)) return fallback;
-    const QVariant value = store.settings.value(name);
+    if (!store.Contains(name)) return fallback;
+    const QVariant value = store.settings->value(name);
     switch (value.metaType().id()) {
     case QMetaType::QString:
         return value.toString();

@@ -1,6 +1,8 @@
 #include "library/BookFile.h"
 
 #include "book/WDXManage.h"
+#include "common/AnsiCodec.h"
+#include "library/EbookCache.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -19,7 +21,10 @@ std::optional<TBookRecord> ReadBookRecord(const std::string& path, std::string& 
     record.Path = path;
     record.Stamp = StampOf(path);
     try {
-        TWDXManage book(path);
+        // A CHM or EPUB book is read as the book converted from it.
+        const std::string readable = ReadableBook(path, error);
+        if (readable.empty()) return std::nullopt;
+        TWDXManage book(readable);
         book.OpenHeader();
         record.Title = ShortStr(book.VersionInfo.Title);
         record.Author = ShortStr(book.VersionInfo.Author);
@@ -33,9 +38,8 @@ std::optional<TBookRecord> ReadBookRecord(const std::string& path, std::string& 
 }
 
 bool HasBookExtension(const std::string& path) {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'w' && (ext[2] | 0x20) == 'd' &&
-           (ext[3] | 0x20) == 'x';
+    const std::string ext = AnsiLowerCase(std::filesystem::path(path).extension().string());
+    return ext == ".wdx" || ext == ".chm" || ext == ".epub";
 }
 
 } // namespace wdx

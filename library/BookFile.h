@@ -26,11 +26,11 @@ struct TBookRecord {
     bool Password = false;
 };
 
-// Reads the header of the book at `path`: nothing, with `error` set (UTF-8, the reader's message), when
-// the file is not a book the reader could open.
+// Reads the header of the book at `path` (of the book converted from it, for a CHM or EPUB book): nothing,
+// with `error` set (UTF-8, the reader's message), when the file is not a book the reader could open.
 std::optional<TBookRecord> ReadBookRecord(const std::string& path, std::string& error);
 
-// True when `path` names a book by its extension (".wdx" in any letter case).
+// True when `path` names a book by its extension (".wdx", ".chm" or ".epub" in any letter case).
 bool HasBookExtension(const std::string& path);
 
 } // namespace wdx

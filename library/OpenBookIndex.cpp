@@ -3,6 +3,7 @@
 #include "book/WDXManage.h"
 #include "common/DebugLog.h"
 #include "library/BookIndexBuilder.h"
+#include "library/EbookCache.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -147,7 +148,10 @@ void TOpenBookIndex::Serve(const TTarget& target, uint64_t generation) {
 
 bool TOpenBookIndex::IndexLibraryBook(const std::string& path) {
     try {
-        TWDXManage book(path);
+        std::string error;
+        const std::string readable = ReadableBook(path, error); // a CHM or EPUB: its converted book
+        if (readable.empty()) return true;
+        TWDXManage book(readable);
         bool asked = false;
         book.Open([&asked](TWDXManage&, std::string& password) {
             asked = true;

@@ -1,11 +1,9 @@
 #include "library/RecordFile.h"
 
 #include "common/AtomicFile.h"
+#include "common/DataFile.h"
 
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace wdx {
 
@@ -53,14 +51,9 @@ TFields SplitFields(std::string_view line) {
 
 bool ReadRecordFile(const std::string& path, std::string_view kind, std::vector<TFields>& records) {
     records.clear();
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return true;
-    if (!std::filesystem::is_regular_file(status)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return false;
+    std::string text;
+    bool missing = false;
+    if (!ReadDataFile(path, text, missing)) return missing;
     size_t start = 0;
     bool first = true;
     while (start < text.size()) {

@@ -8,15 +8,18 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-180}
 rm -rf build-fuzz
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DWDX_FUZZ=ON -DWDX_WITH_QT=OFF -DWDX_TESTS=OFF -DWDX_BENCH=OFF
 # fuzz_book: raw bytes as a book; fuzz_book_writer: valid books that the writer makes from the input;
-# fuzz_contents: the contents parser alone; fuzz_postings: the full-text index's record lists (a short
-# share: the code is small).
+# fuzz_contents: the contents parser alone; fuzz_chm, fuzz_epub: the CHM and EPUB converters, seeded
+# with the books the tests convert; fuzz_postings: the full-text index's record lists (a short share: the
+# code is small).
 small=$(( FUZZ_SECONDS / 12 > 0 ? FUZZ_SECONDS / 12 : 1 ))
-share=$(( (FUZZ_SECONDS - small) / 3 > 0 ? (FUZZ_SECONDS - small) / 3 : 1 ))
-for target in fuzz_book fuzz_book_writer fuzz_contents fuzz_postings; do
+share=$(( (FUZZ_SECONDS - small) / 5 > 0 ? (FUZZ_SECONDS - small) / 5 : 1 ))
+for target in fuzz_book fuzz_book_writer fuzz_contents fuzz_chm fuzz_epub fuzz_postings; do
   mkdir -p "build-fuzz/corpus/$target"
   seeds=()
   [ "$target" = fuzz_book ] && seeds=(tests/fuzz/corpus)
   [ "$target" = fuzz_contents ] && seeds=(tests/fuzz/corpus-contents)
+  [ "$target" = fuzz_chm ] && seeds=(tests/fuzz/corpus-chm)
+  [ "$target" = fuzz_epub ] && seeds=(tests/fuzz/corpus-epub)
   seconds=$share
   [ "$target" = fuzz_postings ] && seconds=$small
   echo "fuzz: $target for ${seconds}s"

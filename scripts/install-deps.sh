@@ -4,7 +4,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  zlib1g-dev libgtest-dev libgmock-dev libxml2-dev libsqlite3-dev
+  zlib1g-dev libgtest-dev libgmock-dev libxml2-dev libsqlite3-dev libsodium-dev libchm-dev libzip-dev
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 qt6-translations-l10n
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev

@@ -5,6 +5,7 @@
 #include "common/DebugLog.h"
 #include "common/Registry.h"
 #include "common/SettingsSaveNotice.h"
+#include "library/PageSeal.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "window/EnterKey.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+
+#include <optional>
 
 namespace wdx {
 
@@ -78,13 +81,25 @@ void Tfm_WDXReader3::LoadBookmarks() {
     const QString path = BookPathOf(tbs_WdxDir);
     if (path.isEmpty()) return;
     const QString key = FromGbk(BookmarkKey(ToGbk(path)));
+    const std::shared_ptr<TPageSeal> seal = BookSeal();
+    // A sealed value opens only with its book's password; a bookmark that does not open is not shown.
+    auto unseal = [&seal](std::string text) -> std::optional<std::string> {
+        if (!TPageSeal::IsSealed(text)) return text;
+        return seal ? seal->Open(text) : std::nullopt;
+    };
     std::vector<TBookmarkLine> lines;
+    bool clear = false;
     try {
         const int count = ReadRegInteger(key, kBookmarkCountName, 0);
         for (int i = 0; i < count; ++i) {
+            const std::string title = ToGbk(ReadRegString(key, FromGbk(BookNameValue(i)), {}));
+            const std::string anchor = ToGbk(ReadRegString(key, FromGbk(BookAnchorValue(i)), {}));
+            std::optional<std::string> openTitle = unseal(title), openAnchor = unseal(anchor);
+            if (!openTitle || !openAnchor) continue;
+            clear = clear || !TPageSeal::IsSealed(title) || !TPageSeal::IsSealed(anchor);
             TBookmarkItem item;
-            item.Title = CutShortString(ToGbk(ReadRegString(key, FromGbk(BookNameValue(i)), {})));
-            item.Anchor = CutShortString(ToGbk(ReadRegString(key, FromGbk(BookAnchorValue(i)), {})));
+            item.Title = CutShortString(*openTitle);
+            item.Anchor = CutShortString(*openAnchor);
             lines.emplace_back(std::move(item));
         }
     } catch (const std::exception& e) {
@@ -92,19 +107,23 @@ void Tfm_WDXReader3::LoadBookmarks() {
         DebugLog("Tfm_WDXReader3.LoadBookmarks", e.what());
     }
     FBookmarkModel->AppendLines(std::move(lines));
+    // Bookmarks a book with a password kept in the clear before are sealed now.
+    if (seal && clear) SaveBookmarks();
 }
 
 void Tfm_WDXReader3::SaveBookmarks() {
     // Without an open book there is no key: the list lives for this run only.
     const QString path = BookPathOf(tbs_WdxDir);
     if (path.isEmpty()) return;
+    const std::shared_ptr<TPageSeal> seal = BookSeal();
+    auto stored = [&seal](const std::string& text) { return FromGbk(seal ? seal->Seal(text) : text); };
     std::vector<std::pair<QString, QVariant>> values;
     const int count = FBookmarkModel->rowCount();
     for (int i = 0; i < count; ++i) {
         const TBookmarkLine* line = FBookmarkModel->LineAt(i);
         if (!line->Item) continue;
-        values.emplace_back(FromGbk(BookNameValue(i)), FromGbk(line->Item->Title));
-        values.emplace_back(FromGbk(BookAnchorValue(i)), FromGbk(line->Item->Anchor));
+        values.emplace_back(FromGbk(BookNameValue(i)), stored(line->Item->Title));
+        values.emplace_back(FromGbk(BookAnchorValue(i)), stored(line->Item->Anchor));
     }
     values.emplace_back(QString::fromLatin1(kBookmarkCountName), count);
     // One write: the count never stands in the store without the bookmarks it counts.

@@ -1,5 +1,6 @@
 #include "window/LibraryModel.h"
 
+#include "common/ShownText.h"
 #include "webview/GbkText.h"
 
 #include <QApplication>
@@ -48,9 +49,9 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         switch (static_cast<TBookColumn>(index.column())) {
         case TBookColumn::Title:
-            return FromGbk(book.Title);
+            return VisibleBidiControls(FromGbk(book.Title));
         case TBookColumn::Author:
-            return FromGbk(book.Author);
+            return VisibleBidiControls(FromGbk(book.Author));
         case TBookColumn::Size:
             return SizeText(book.Stamp.Size);
         case TBookColumn::LastRead:
@@ -58,11 +59,13 @@ QVariant TLibraryModel::data(const QModelIndex& index, int role) const {
                        ? QDateTime::fromSecsSinceEpoch(entry->LastRead).toString("yyyy-MM-dd hh:mm")
                        : QString();
         case TBookColumn::FileName:
-            return QFileInfo(FileName(book.Path)).fileName();
+            return VisibleBidiControls(QFileInfo(FileName(book.Path)).fileName());
         }
         return {};
-    case Qt::ToolTipRole:
-        return entry->Missing ? QString("%1（文件不存在）").arg(FileName(book.Path)) : FileName(book.Path);
+    case Qt::ToolTipRole: {
+        const QString name = VisibleBidiControls(FileName(book.Path));
+        return PlainToolTip(entry->Missing ? QString("%1（文件不存在）").arg(name) : name);
+    }
     case Qt::ForegroundRole:
         if (entry->Missing) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
         return {};

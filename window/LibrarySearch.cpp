@@ -7,6 +7,7 @@
 #include "common/DebugLog.h"
 #include "library/BookIndex.h"
 #include "library/BookSearch.h"
+#include "library/EbookCache.h"
 #include "webview/GbkText.h"
 
 #include <QFileInfo>
@@ -130,7 +131,10 @@ void TLibrarySearch::Work(std::vector<TLibraryBookToSearch> books, std::string k
         std::vector<THit> hits;
         bool asked = false;
         try {
-            auto book = std::make_unique<TWDXManage>(entry.Path);
+            std::string error;
+            const std::string readable = ReadableBook(entry.Path, error); // a CHM or EPUB: its converted book
+            if (readable.empty()) continue;
+            auto book = std::make_unique<TWDXManage>(readable);
             // The list's header may be older than the file: a password asked for now is not given.
             book->Open([&asked](TWDXManage&, std::string& password) {
                 asked = true;

@@ -85,6 +85,7 @@ void Tfm_WDXReader3::InstallMessageFilter() {
 
 bool Tfm_WDXReader3::aplctnvnts1Message(QObject* receiver, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress) NoteUserInput();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride &&
         type != QEvent::Wheel)
         return false;

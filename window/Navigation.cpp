@@ -9,6 +9,7 @@
 #include "common/NavForm.h"
 #include "common/PageControl.h"
 #include "common/ServerAddress.h"
+#include "common/ShownText.h"
 #include "common/SystemIcons.h"
 #include "common/TextUtils.h"
 #include "webview/BrowserHost.h"
@@ -163,6 +164,7 @@ void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string&
 }
 
 TBrowser* Tfm_WDXReader3::wb_homeNewWindow2(TBrowser&) {
+    if (!TabAllowed()) return nullptr;
     return NewBrowserTab();
 }
 
@@ -261,7 +263,7 @@ void Tfm_WDXReader3::wb_homeDocumentComplete(TBrowser& sender, const std::string
         if (sender.HasDocument()) {
             const std::string own = sender.Title();
             const std::string title = own.empty() ? UrlLastSegment(address) : own;
-            pgc_Main->setTabText(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
+            SetTabCaption(pgc_Main->indexOf(tab), FromGbk(TruncateText(title, 16, "..")));
             UpdateCaption(title);
             lbledt_bookmark->setText(FromGbk(own));
         }
@@ -304,16 +306,16 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
         if (!book) return;
         const QString bookPath = QString::fromStdString(book->FileName());
         tab->setProperty("Hint", bookPath);
-        pgc_Main->setTabText(index, Contains(title, Tdm_wdxServer::kBaseURL)
-                                        ? QFileInfo(bookPath).fileName()
-                                        : FromGbk(TruncateText(title, 16, "..")));
+        SetTabCaption(index, Contains(title, Tdm_wdxServer::kBaseURL)
+                                 ? QFileInfo(bookPath).fileName()
+                                 : FromGbk(TruncateText(title, 16, "..")));
         if (active) {
             if (!Contains(title, "http://")) UpdateCaption(title);
             FMainHint = bookPath;
         }
         return;
     }
-    pgc_Main->setTabText(index, FromGbk(TruncateText(title, 16, "..")));
+    SetTabCaption(index, FromGbk(TruncateText(title, 16, "..")));
     if (!active) return;
     FMainHint = FromGbk(title);
     if (StartsWith(title, "http://")) ShowAddressText(FromGbk(title));
@@ -335,10 +337,15 @@ void Tfm_WDXReader3::UpdateCaption(const std::string& text) {
         std::string title = ShortStr(book->VersionInfo.Title);
         const QString name =
             title.empty() ? QFileInfo(QString::fromStdString(book->FileName())).fileName() : FromGbk(title);
-        setWindowTitle(QString("%1 - %2 - WDXReader3").arg(FromGbk(text), name));
+        setWindowTitle(VisibleBidiControls(QString("%1 - %2 - WDXReader3").arg(FromGbk(text), name)));
     } else {
-        setWindowTitle(QString("%1 - WDXReader3").arg(FromGbk(text)));
+        setWindowTitle(VisibleBidiControls(QString("%1 - WDXReader3").arg(FromGbk(text))));
     }
+}
+
+void Tfm_WDXReader3::SetTabCaption(int index, const QString& caption) {
+    // Page titles and file names may hold characters that reorder what follows them.
+    pgc_Main->setTabText(index, VisibleBidiControls(caption));
 }
 
 void Tfm_WDXReader3::ShowAddressText(const QString& text) {

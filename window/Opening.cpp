@@ -10,6 +10,8 @@
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
 #include "common/UrlCache.h"
+#include "library/Ebook.h"
+#include "library/EbookCache.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
@@ -50,7 +52,10 @@ void Tfm_WDXReader3::act_openfileExecute(QAction* action) {
         if (OpenDialogHook()) {
             path = OpenDialogHook()();
         } else {
-            path = AskOpenFileName(this, QString(), QString(), "Wdx File(*.wdx);;All File(*.*)");
+            path = AskOpenFileName(
+                this, QString(), QString(),
+                "电子书(*.wdx *.chm *.epub);;Wdx File(*.wdx);;CHM File(*.chm);;EPUB File(*.epub);;"
+                "All File(*.*)");
         }
         if (!path.isEmpty()) OpenWdx(ToGbk(path));
         break;
@@ -114,15 +119,30 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             }
             return;
         }
-        if (AnsiLowerCase(FileExt(path)) != ".wdx") {
+        if (AnsiLowerCase(FileExt(path)) != ".wdx" && !IsEbookFileName(FromGbk(path).toStdString())) {
             navigate();
+            return;
+        }
+    }
+    // A CHM or EPUB book opens as the WDX book converted from it into the cache folder (once; again when
+    // the file changed or the converted book is damaged). One that cannot be read leaves the open book.
+    std::string fileName = FromGbk(path).toStdString();
+    const bool ebook = IsEbookFileName(fileName);
+    if (ebook) {
+        SetStatusText(Utf8ToGbk("正在转换电子书..."), 0);
+        std::string error;
+        fileName = ConvertedBook(fileName, DefaultEbookFolder(), error);
+        SetStatusText("", 0);
+        if (fileName.empty()) {
+            ShowMessageBox(QString("无法打开电子书 %1：%2").arg(FromGbk(path), QString::fromStdString(error)),
+                           MB_ICONEXCLAMATION);
             return;
         }
     }
     // The open book stays open until the new one has opened and its contents were read: a cancelled
     // password or a file that is no book leaves the window showing what it showed, all of it working.
     // Book files are named in the file system's own encoding (UTF-8 here); the reader opens that name.
-    auto book = std::make_unique<TWDXManage>(FromGbk(path).toStdString());
+    auto book = std::make_unique<TWDXManage>(fileName);
     TWDXManage* reader = book.get();
     try {
         reader->Open([this](TWDXManage&, std::string& password) {
@@ -134,7 +154,7 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
             }
         });
     } catch (const std::exception& e) {
-        if (AnsiLowerCase(FileExt(path)) == ".wdx") {
+        if (ebook || AnsiLowerCase(FileExt(path)) == ".wdx") {
             if (!dm_wdxServer->Book()) {
                 act_WDXComment->setEnabled(false);
                 act_WDXShared->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
+#include "library/PageSeal.h"
 #include "webview/WebBrowser.h"
 #include "window/WDXReader3.h"
 
@@ -145,6 +146,10 @@ void TReadingPosition::Record(const std::string& address, int x, int y) {
     position.Stamp = FStamp;
     position.Checksum = FChecksum;
     position.Page = PageOf(address);
+    if (FSeal) {
+        position.Page = FSeal->Seal(position.Page);
+        if (position.Page.empty()) return; // no key: nothing is kept rather than the page in the clear
+    }
     position.ScrollX = x;
     position.ScrollY = y;
     FPositions.Remember(std::move(position));
@@ -178,6 +183,7 @@ void TReadingPosition::Leave() {
     ++FGeneration;
     FPendingItem = nullptr;
     if (FDirty) Save();
+    FSeal.reset();
 }
 
 bool TReadingPosition::Restore() {
@@ -189,7 +195,20 @@ bool TReadingPosition::Restore() {
     FBook = QFileInfo(QString::fromStdString(book->FileName())).absoluteFilePath().toStdString();
     FStamp = StampOf(FBook);
     FChecksum = book->Header.Checksum;
+    FSeal = FWindow.BookSeal();
     const TBookPosition* position = FPositions.Find(FBook);
+    if (FSeal && position && !TPageSeal::IsSealed(position->Page)) {
+        // Kept in the clear before this book's positions were sealed: sealed now, whatever happens next.
+        TBookPosition sealed = *position;
+        sealed.Page = FSeal->Seal(sealed.Page);
+        if (sealed.Page.empty()) {
+            FPositions.Forget(FBook);
+        } else {
+            FPositions.Remember(std::move(sealed));
+        }
+        Save();
+        position = FPositions.Find(FBook);
+    }
     if (!Enabled() || !position) return false;
     if (!position->SameFile(FStamp, FChecksum)) {
         // The book was rewritten: its old place may mean nothing now.
@@ -197,7 +216,14 @@ bool TReadingPosition::Restore() {
         Save();
         return false;
     }
-    TContentItem* item = ItemOf(position->Page);
+    // A sealed page opens only with the book's password.
+    std::string page = position->Page;
+    if (TPageSeal::IsSealed(page)) {
+        std::optional<std::string> opened = FSeal ? FSeal->Open(page) : std::nullopt;
+        if (!opened) return false;
+        page = std::move(*opened);
+    }
+    TContentItem* item = ItemOf(page);
     if (!item || item->RecordNo == -1) return false;
     FPendingItem = item;
     FPendingX = position->ScrollX;

@@ -11,11 +11,13 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace wdx {
 
 class Tfm_WDXReader3;
+class TPageSeal;
 class TWebBrowser;
 struct TContentItem;
 
@@ -56,6 +58,8 @@ private:
     std::string FBook;
     TFileStamp FStamp;
     uint32_t FChecksum = 0;
+    // A book with a password: its page is kept sealed with this (nullptr: kept in the clear).
+    std::shared_ptr<TPageSeal> FSeal;
     // Counts the books followed: an answer about an earlier one is dropped.
     uint64_t FGeneration = 0;
     // The page a restore is showing, and where to scroll it once loaded.

@@ -2,10 +2,10 @@
 
 #include "common/AnsiCodec.h"
 #include "common/AtomicFile.h"
+#include "common/DataFile.h"
 #include "common/DebugLog.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <charconv>
@@ -22,16 +22,12 @@ void Log(std::string_view tag, const QString& file, std::string_view what) {
     DebugLog(tag, std::string(what) + ": " + file.toStdString());
 }
 
-// Whole content of a file. Missing: an empty optional with `missing` set. Unreadable: an empty optional.
+// Whole content of a file. Missing: an empty optional with `missing` set. Unreadable, or not a regular
+// file (a pipe there must not hold up the start): an empty optional.
 std::optional<std::string> ReadWholeFile(const QString& file, bool& missing) {
-    const QFileInfo info(file);
-    missing = !info.exists() && !info.isSymLink();
-    if (missing) return std::nullopt;
-    QFile f(file);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes.toStdString();
+    std::string bytes;
+    if (!ReadDataFile(QFile::encodeName(file).toStdString(), bytes, missing)) return std::nullopt;
+    return bytes;
 }
 
 // A new file beside the old one, renamed over it: a reader killed while saving keeps the old history.

@@ -26,6 +26,9 @@ bool LoadRecentURLs(const QString& file, std::vector<std::string>& out);
 // False when the file cannot be read back or written; the file is then left as it was.
 bool SaveRecentURLs(const QString& file, const std::vector<std::string>& items);
 
+// The search box's items marked with this role are kept for the run only, never written to the file.
+inline constexpr int kRunOnlyKeyRole = Qt::UserRole + 1;
+
 // Search history: one key per line (CR LF, LF or CR end a line; empty lines are kept as empty keys).
 // `out` is emptied first. A missing file gives an empty list and true; an unreadable one false.
 bool LoadSearchKeys(const QString& file, std::vector<std::string>& out);

@@ -6,6 +6,7 @@
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
+#include "library/BookIndex.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
@@ -13,6 +14,7 @@
 #include "window/LibraryModel.h"
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
+#include "window/RecentFiles.h"
 #include "window/SearchRules.h"
 
 #include <QAction>
@@ -109,6 +111,9 @@ void Tfm_WDXReader3::btn_PageSearchClick() {
         history.push_back(ToGbk(cbb_Key->itemText(i)));
     if (AddSearchKey(history, key)) {
         cbb_Key->addItem(FromGbk(key));
+        // A key looked for while a book with a password is open may be its words: kept for this run only.
+        const TWDXManage* book = dm_wdxServer->Book();
+        if (book && HasPassword(*book)) cbb_Key->setItemData(cbb_Key->count() - 1, true, kRunOnlyKeyRole);
         // The first item of an empty list becomes the current one and would replace the typed text.
         cbb_Key->setEditText(typed);
     }

@@ -265,7 +265,7 @@ void Tfm_WDXReader3::FormDestroy() {
             FreeBrowserContainer(FContainers.back().get());
         std::vector<std::string> keys;
         for (int i = 0; i < cbb_Key->count(); ++i)
-            keys.push_back(ToGbk(cbb_Key->itemText(i)));
+            if (!cbb_Key->itemData(i, kRunOnlyKeyRole).toBool()) keys.push_back(ToGbk(cbb_Key->itemText(i)));
         if (!SearchKeyFile.isEmpty() && !SaveSearchKeys(SearchKeyFile, keys))
             DebugLog("Tfm_WDXReader3.FormDestroy", "cannot save " + ToGbk(SearchKeyFile));
     } catch (const std::exception& e) {

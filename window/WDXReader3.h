@@ -44,6 +44,7 @@ class TLibrarySearch;
 class Tfm_Library;
 class TPageControl;
 class TPageLookControl;
+class TPageSeal;
 class TReadingPosition;
 class TSession;
 class TWBContainer;
@@ -95,6 +96,14 @@ public:
 
     // --- navigation and tabs ---
     TWebBrowser* NewBrowserTab();
+    // Pages open tabs within bounds (TabLimits.cpp): at most kTabsPerInput after each press of a key or
+    // button, and none once kMaxTabs tabs are open; the status bar says why a tab was not opened.
+    static constexpr int kTabsPerInput = 3;
+    static constexpr int kMaxTabs = 50;
+    bool TabAllowed();
+    void NoteUserInput() { ++FUserInputs; }
+    // Shows a page's title or a file name on a tab (control characters of the text made visible).
+    void SetTabCaption(int index, const QString& caption);
     void AddAddress(const std::string& address);
     void GoToAddress(const std::string& address);
     void ClearAddressList(bool removeRemote);
@@ -115,6 +124,11 @@ public:
     // --- history files ---
     void LoadRecentURLs();
     void SaveRecentURLs();
+
+    // --- what is kept about a book with a password (BookSeal.cpp) ---
+    // The seal of the open book when it has a password (made from it once per book), else nullptr:
+    // a book without a password keeps its data in the clear as before.
+    std::shared_ptr<TPageSeal> BookSeal();
 
     // --- bookmarks of the open book (Bookmarks.cpp) ---
     void LoadBookmarks();
@@ -407,6 +421,13 @@ private:
     TPageLookControl* FPageLook = nullptr;
     // The tabs kept for the next start (Session.cpp).
     TSession* FSession = nullptr;
+    // The open book's seal and the book it was made for (BookSeal.cpp).
+    std::shared_ptr<TPageSeal> FBookSeal;
+    std::string FSealedBook;
+    // Tabs a page opened since the user's last press of a key or button (TabLimits.cpp).
+    uint64_t FUserInputs = 0;
+    uint64_t FTabsInputs = 0;
+    int FTabsThisInput = 0;
 };
 
 } // namespace wdx

@@ -43,6 +43,8 @@ TEST(BookFile, BookExtensionInAnyCase) {
     const std::pair<const char*, bool> cases[] = {
         {"/a/b.wdx", true}, {"/a/B.WDX", true}, {"c.WdX", true},   {"/a/b.wdx.txt", false},
         {"/a/b.wd", false}, {"/a/.wdx", false}, {"/a/wdx", false}, {"/a.wdx/b", false},
+        // CHM and EPUB books open as the books converted from them.
+        {"/a/b.chm", true}, {"/a/B.EPUB", true}, {"/a/.chm", false}, {"/a/b.epub.txt", false},
     };
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(HasBookExtension(path), expected) << path;

@@ -5,6 +5,7 @@
 #include "support/RawBook.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tool/WdxRun.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,11 +21,6 @@ using namespace wdx::test;
 
 namespace {
 
-ProcessResult Wdx(std::vector<std::string> args) {
-    args.insert(args.begin(), WDX_TOOL_PATH);
-    return RunProcess(args);
-}
-
 // The tool's run and its peak resident memory in KiB, as the system counted it.
 std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
     TempDir tmp;
@@ -33,16 +29,6 @@ std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
     ProcessResult r = RunProcess(args);
     const std::string text = ReadFile(figure);
     return {std::move(r), text.empty() ? -1 : std::stol(text)};
-}
-
-// A small Chinese site in GBK: two pages (one in a sub-folder with a Chinese name), a style sheet and an
-// image.
-void MakeSite(const TempDir& dir) {
-    dir.Write("site/index.htm",
-              Utf8ToGbk("<html><head><title>第一章 开始</title></head><body>正文内容</body></html>"));
-    dir.Write("site/" + std::string("章节") + "/two.html", Utf8ToGbk("<html><body>第二页</body></html>"));
-    dir.Write("site/css/style.css", "body { color: red }");
-    dir.Write("site/img/a.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13));
 }
 
 std::string Field(const std::string& info, const std::string& name) {

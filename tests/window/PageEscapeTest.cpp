@@ -10,6 +10,7 @@
 #include "common/AnsiCodec.h"
 #include "common/PageControl.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkDatagram>
@@ -334,4 +335,15 @@ TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
     EXPECT_FALSE(Text(tab).contains("B-SECRET"));
     EXPECT_EQ(window->pgc_Main->tabText(window->pgc_Main->indexOf(tab->parentWidget())),
               QStringLiteral("此书已关闭"));
+    // What the user sees (build-test/screenshots/closed-book-tab.png).
+    QDir().mkpath(WDX_BINARY_DIR "/screenshots");
+    window->pgc_Main->setCurrentWidget(tab->parentWidget());
+    WaitUntil([] { return false; }, 300);
+    window->grab().save(WDX_BINARY_DIR "/screenshots/closed-book-tab.png");
+    // Its link, clicked by the user, opens book A again at that page.
+    window->pgc_Main->setCurrentWidget(tab->parentWidget());
+    ASSERT_TRUE(ClickElement(*tab, "a", [&](const QString& js) { return RunJs(Page(tab), js); }));
+    ASSERT_TRUE(WaitText("A-PAGE", tab));
+    EXPECT_EQ(window->Server().Book()->FileName(), Utf8ToGbk(a));
+    EXPECT_EQ(TWebBrowser::ReaderAddress(Page(tab)->url()), "wdx://reader/index.htm");
 }

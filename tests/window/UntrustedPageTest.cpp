@@ -2,6 +2,7 @@
 // still do.
 #include "WindowFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/OpenerStub.h"
 #include "support/PageInput.h"
 #include "support/TestImages.h"
 
@@ -28,17 +29,7 @@ const char kOwnText[] = "OWN-BOOK-TEXT";
 
 class UntrustedPages : public WindowFixture {
 protected:
-    // A stand-in for the desktop's opener, first on PATH for the whole test program: it only records
-    // what it was asked to open. The desktop services look the opener up once per process.
-    static void SetUpTestSuite() {
-        static TempDir bin;
-        const std::string opener =
-            bin.Write("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$WDX_OPENER_LOG\"\n");
-        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-        qputenv("PATH", QByteArray::fromStdString(bin.Path().string()) + ":" + qgetenv("PATH"));
-        qunsetenv("BROWSER");
-        qunsetenv("DEFAULT_BROWSER");
-    }
+    static void SetUpTestSuite() { InstallOpenerStub(); }
     void SetUp() override {
         WindowFixture::SetUp();
         openerLog = dir.File("opener.log");
@@ -115,10 +106,7 @@ protected:
         RunJs(Page(), "1");
         QCoreApplication::processEvents();
     }
-    QStringList OpenerCalls() {
-        const QString text = QString::fromStdString(ReadFile(openerLog)).trimmed();
-        return text.isEmpty() ? QStringList() : text.split('\n');
-    }
+    QStringList OpenerCalls() { return OpenerCallsIn(openerLog); }
 
     std::string openerLog;
     std::string local;
