@@ -18,6 +18,7 @@
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/BookmarkRules.h"
+#include "window/PageLook.h"
 #include "window/RecentFiles.h"
 
 #include <QAction>
@@ -95,6 +96,8 @@ void Tfm_WDXReader3::WireBrowser(TWebBrowser* browser) {
     };
     browser->SetPopupMenu(pm_Webwdx);
     if (FNotes) FNotes->Watch(browser);
+    // Every tab's browser passes here: the home tab's, the user's and those a page's script opens.
+    if (FPageLook) FPageLook->Attach(browser);
 }
 
 void Tfm_WDXReader3::wb_homeBeforeNavigate2(TBrowser& sender, const std::string& address, bool& cancel) {

@@ -237,6 +237,26 @@ bool Tfm_WDXReader3::NamesBook(const QStringList& arguments) {
     return !arguments.isEmpty() && QFileInfo(arguments.first()).isFile();
 }
 
+void Tfm_WDXReader3::OpenHandedOver(const QStringList& arguments) {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1Char('-'))) continue;
+        const bool book = QFileInfo(argument).isFile();
+        const bool frontIsFree = UpdateActiveBrowser() && FActiveBrowser == wb_home &&
+                                 !dm_wdxServer->Book() && !StartsWith(FActiveBrowser->LocationURL(), "http");
+        TWebBrowser* target = frontIsFree ? nullptr : NewBrowserTab();
+        if (book) {
+            OpenWdx(ToGbk(argument));
+        } else if (target) {
+            target->Navigate(ToGbk(argument));
+        } else if (UpdateActiveBrowser()) {
+            FActiveBrowser->Navigate(ToGbk(argument));
+        }
+    }
+}
+
 void Tfm_WDXReader3::OpenCommandLineFile() {
     if (!NamesBook(FArguments)) return;
     QCoreApplication::processEvents();

@@ -16,8 +16,10 @@
 #include "window/LibrarySearch.h"
 #include "window/LibraryWindow.h"
 #include "window/Notes.h"
+#include "window/PageLook.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
+#include "window/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,6 +78,10 @@ Tfm_WDXReader3::Tfm_WDXReader3(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenus();
     BuildLayout();
+    // The look is on the home tab before its first page is asked for: nothing is painted in another look.
+    SetProgramSettingsKey("Software\\WDXReader3");
+    FPageLook = new TPageLookControl(*this, *mm1View);
+    FPageLook->Attach(wb_home);
     // Without a book named, the home tab's blank page, which the home page is written into, is asked for at
     // once: the engine starts the page's process while the window is still being made (NavigateBlankAndWait
     // waits for it). A named book's first page is the tab's first page (FormCreate).
@@ -106,6 +112,7 @@ void Tfm_WDXReader3::FormCreate() {
     dm_wdxServer = std::make_unique<Tdm_wdxServer>();
     FReadingPosition = new TReadingPosition(*this, AppDir() + TReadingPosition::kFileName);
     FNotes = new TNotes(*this, AppDir() + TNoteStore::kFileName);
+    FSession = new TSession(*this, AppDir() + TSession::kFileName);
     fm_Library = new Tfm_Library(AppDir() + Tfm_Library::kFileName, this);
     SearchKeyFile = AppDir() + "SearchKey.dat";
     connect(fm_Library, &Tfm_Library::OpenBook, this, [this](const QString& path) {
@@ -175,6 +182,7 @@ void Tfm_WDXReader3::FormCreate() {
         if (!bookNamed) ShowHomePage();
         FillRecommendations(nullptr);
         OpenCommandLineFile();
+        if (FSession) FSession->Restore(!bookNamed);
         if (!wb_home->Busy() && !wb_home->HasDocument()) ShowHomePage();
     });
     // The first page's completion starts the background work; this is for a page that never completes.

@@ -49,8 +49,10 @@ class TLibrarySearch;
 class TNotes;
 class Tfm_Library;
 class TPageControl;
+class TPageLookControl;
 class TPageSeal;
 class TReadingPosition;
+class TSession;
 class TWBContainer;
 class TWebBrowser;
 
@@ -85,6 +87,9 @@ public:
     // --- opening books ---
     void OpenWdx(const std::string& path);
     void OpenCommandLineFile();
+    // Books and addresses another start of the reader handed over: each in a tab of its own (a book in the
+    // tab in front while that tab shows no page), the window brought to the front.
+    void OpenHandedOver(const QStringList& arguments);
     // Whether the command line names a book to open: only its first argument counts, an existing file.
     static bool NamesBook(const QStringList& arguments);
     bool ShowEntry(TContentItem* item, const std::string& suffix);
@@ -311,6 +316,8 @@ private:
     void ShowBookmarkFields(TBrowser& browser, const std::string& address);
     // One new line of the address box, with the icon of its kind.
     void AppendAddressItem(const std::string& address);
+    // The session reads and makes tabs as the window's own code does.
+    friend class TSession;
     void BuildLayout();
     void SetUpKeyboardAccess();
     // The strip's browser, with a profile and settings of its own.
@@ -450,6 +457,10 @@ private:
     // Where each book was left (ReadingPosition.cpp).
     TReadingPosition* FReadingPosition = nullptr;
     TNotes* FNotes = nullptr;
+    // The page themes and text settings of every tab (PageLook.cpp).
+    TPageLookControl* FPageLook = nullptr;
+    // The tabs kept for the next start (Session.cpp).
+    TSession* FSession = nullptr;
     // The open book's seal and the book it was made for (BookSeal.cpp).
     std::shared_ptr<TPageSeal> FBookSeal;
     std::string FSealedBook;

@@ -157,11 +157,12 @@ TEST_F(Startup, MenusInOrder) {
                                                "打印预览", "文件属性", "-", "退出"}));
     EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签", "-",
                                                "高亮", "高亮颜色", "添加笔记…", "导出笔记…"}));
-    EXPECT_EQ(Entries(w.mm1View), (QStringList{"导航条", "侧边栏", "-", "主页", "刷新", "显示比例", "-",
-                                               "前进      ", "后退", "停止", "-", "全屏显示"}));
+    EXPECT_EQ(Entries(w.mm1View),
+              (QStringList{"导航条", "侧边栏", "-", "主页", "刷新", "显示比例", "-", "前进      ", "后退",
+                           "停止", "-", "全屏显示", "-", "页面主题", "字体与版式…"}));
     EXPECT_EQ(Entries(w.Nweb_Scle), (QStringList{"还原", "放大", "缩小"}));
     EXPECT_EQ(Entries(w.mm1Tools), (QStringList{"更多资源", "-", "评论此文档", "共享此文档", "-", "配色方案",
-                                                "-", "记住阅读位置"}));
+                                                "-", "记住阅读位置", "启动时恢复上次打开的书"}));
     EXPECT_EQ(Entries(w.mniColorScheme), (QStringList{"默认", "粉蓝", "粉绿", "粉红", "自定义"}));
     EXPECT_EQ(Entries(w.mm1Help), (QStringList{"打开帮助", "软件更新", "-", "关于"}));
     EXPECT_EQ(Entries(w.pm_Main), (QStringList{"更多资源", "-", "浏览模式", "新建标签页", "关闭该页",
