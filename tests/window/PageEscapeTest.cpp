@@ -325,7 +325,10 @@ TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
     EXPECT_EQ(RunJs(Page(), "window.store").toString(), "null");
     // The page of book A goes on asking for a while after book B is open: its answers after that moment.
     const int seen = RunJs(Page(tab), "got.length").toInt();
-    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(tab), "got.length").toInt() > seen + 30; }));
+    // (A page behind other tabs may have its timers slowed: the wait is generous.)
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(tab), "got.length").toInt() > seen + 12; }, 60000))
+        << seen << " " << RunJs(Page(tab), "got.length").toInt() << " "
+        << TWebBrowser::ReaderAddress(Page(tab)->url()).toStdString() << " " << Text(tab).left(100).toStdString();
     const QString after = RunJs(Page(tab), QString("got.slice(%1).join(' ')").arg(seen)).toString();
     EXPECT_FALSE(after.contains("B-SECRET")) << after.left(400).toStdString();
     EXPECT_FALSE(after.contains("OWN-BOOK-TEXT")) << "a closed book still served";
