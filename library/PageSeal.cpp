@@ -67,6 +67,7 @@ std::string TPageSeal::Seal(std::string_view plain) {
 std::optional<std::string> TPageSeal::Open(std::string_view sealed) {
     if (!IsSealed(sealed) || !SodiumReady()) return std::nullopt;
     const std::string_view text = sealed.substr(kPrefix.size());
+    if (text.empty()) return std::nullopt;
     std::vector<uint8_t> bytes(text.size());
     size_t length = 0;
     if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,

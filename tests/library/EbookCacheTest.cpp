@@ -4,6 +4,7 @@
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
 #include "library/BookFile.h"
+#include "support/CrashAsCrash.h"
 #include "support/TempDir.h"
 
 #include <fcntl.h>
@@ -76,6 +77,7 @@ TEST(EbookCache, ConvertsOnceAgainWhenTheFileChangesAndNeverTrustsADamagedBook) 
 // The CHM library crashes on this file (a byte of site.chm changed by the fuzzer): the conversion runs in
 // a process of its own, so the crash is a damaged book's message and nothing is left behind.
 TEST(EbookCache, AConverterThatCrashesIsADamagedBook) {
+    wdx::test::ChildCrashesAsCrashes();
     SetConverterProgram(WDX_TOOL_PATH);
     TempDir dir;
     const std::string folder = dir.File("converted");

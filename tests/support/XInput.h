@@ -37,7 +37,10 @@ public:
         window_ = static_cast<quint32>(widget_->winId()); // the X window exists from here on, never mapped
         qApp->installNativeEventFilter(this);
     }
-    ~TMarker() override { qApp->removeNativeEventFilter(this); }
+    // The marker may outlive the application object (it is made once, for the program's life).
+    ~TMarker() override {
+        if (qApp) qApp->removeNativeEventFilter(this);
+    }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);

@@ -354,7 +354,13 @@ TEST(WdxTool, RecordAnnouncingGigabytesCostsOnlyWhatItHolds) {
                          "\t8\n2\tunreadable\n");
     RecordProperty("peak_rss_kb", std::to_string(peakKb));
     EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 50 * 1024) << "peak memory in KiB";
+    // Against the same listing of a book of one small record: the tool's own libraries and the sanitizers
+    // cost what they cost; the record may add its 2 MB of bytes and the inflater's buffers, never gigabytes.
+    const std::string small = dir.Write(
+        "small.wdx", RawBook({TBookWriter::MakePlainRecord("contents"), TBookWriter::MakePlainRecord("x")}));
+    const auto [baseRun, baseKb] = WdxPeakMemory({"records", small});
+    ASSERT_EQ(baseRun.status, 0) << baseRun.err;
+    EXPECT_LT(peakKb, baseKb + 20 * 1024) << "peak memory in KiB, against " << baseKb;
 }
 
 TEST(WdxTool, RecordNumbersOutsideTheBookAndEmptyBooks) {
