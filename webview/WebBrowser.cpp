@@ -751,7 +751,7 @@ void TWebBrowser::OnLoadingChanged(bool started, bool finished, bool stopped, co
             title_ = ToGbk(value.toString());
             // The diagnostic log tells when a page is there (start-up measurements, the package check).
             DebugLog("TWebBrowser.DocumentComplete",
-                     (url.toString() + QLatin1Char(' ') + value.toString()).toUtf8().toStdString());
+                     (ReaderAddress(url) + QLatin1Char(' ') + value.toString()).toUtf8().toStdString());
             if (OnDocumentComplete) OnDocumentComplete(*this, ToGbk(ReaderAddress(url)));
         },
         TScriptWorld::Program);

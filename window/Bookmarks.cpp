@@ -186,6 +186,7 @@ void Tfm_WDXReader3::LoadBookmarks() {
     // believed only as far as values are there, so a count of two thousand million reads nothing more.
     const int present = static_cast<int>(RegValueNames(key).size());
     int count = ReadRegIntegerOr(key, kBookmarkCountName, -1);
+    if (count < 0 && present == 0) count = 0; // a book without bookmarks
     if (count < 0 || count > present) {
         DebugLog("Tfm_WDXReader3.LoadBookmarks",
                  "bookmark count " + std::to_string(count) + " of " + std::to_string(present) + " values");
