@@ -113,7 +113,8 @@ void ReadBack(const std::string& bytes, const TBookFields& fields,
         std::string back;
         if (!book.ReadDataByString(number, back) || back != record) __builtin_trap();
     }
-    if (contentsText) {
+    // An empty text given is no text: the writer makes the contents from its entries then.
+    if (contentsText && !contentsText->empty()) {
         std::string back;
         if (!book.ReadDataByString(1, back) || back != *contentsText) __builtin_trap();
     }
