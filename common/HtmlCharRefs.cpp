@@ -86,26 +86,6 @@ char32_t NumberedCharacter(uint64_t n) {
     return static_cast<char32_t>(n);
 }
 
-std::string ToUtf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 bool IsDigitOf(char c, int base) {
     if (c >= '0' && c <= '9') return true;
     return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
@@ -168,13 +148,34 @@ template <class Encode> std::string Decode(std::string_view text, Encode encode)
 
 } // namespace
 
+std::string CodePointToUtf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 std::string DecodeCharRefsUtf8(std::string_view utf8) {
-    return Decode(utf8, ToUtf8);
+    return Decode(utf8, CodePointToUtf8);
 }
 
 std::string DecodeCharRefsGbk(std::string_view gbk) {
     // GBK has no non-breaking space: a space reads as one.
-    return Decode(gbk, [](char32_t c) { return c == 0xA0 ? std::string(" ") : Utf8ToGbk(ToUtf8(c)); });
+    return Decode(gbk,
+                  [](char32_t c) { return c == 0xA0 ? std::string(" ") : Utf8ToGbk(CodePointToUtf8(c)); });
 }
 
 } // namespace wdx

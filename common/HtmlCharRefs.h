@@ -13,6 +13,8 @@ namespace wdx {
 // The Utf8 form writes UTF-8 into UTF-8 text; the Gbk form writes GBK into GBK text, a space for a
 // non-breaking space and "?" for any other character GBK lacks.
 std::string DecodeCharRefsUtf8(std::string_view utf8);
+// One code point as UTF-8.
+std::string CodePointToUtf8(char32_t c);
 std::string DecodeCharRefsGbk(std::string_view gbk);
 
 } // namespace wdx

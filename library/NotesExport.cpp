@@ -1,5 +1,7 @@
 #include "library/NotesExport.h"
 
+#include "common/HtmlCharRefs.h"
+
 #include "book/ContentsModel.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
@@ -12,24 +14,6 @@
 namespace wdx {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // One line of text: line breaks and tabs of a title become blanks.
 std::string OneLine(std::string text) {
@@ -80,7 +64,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        out += CodePointToUtf8(c);
     }
     return out;
 }
