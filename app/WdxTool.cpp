@@ -8,6 +8,7 @@
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
 #include "book/FullTextSearch.h"
+#include "book/RecordItems.h"
 #include "book/Snippet.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
@@ -365,15 +366,20 @@ std::unique_ptr<TWDXManage> OpenBookAt(const std::string& path, const Args& a, c
     return nullptr;
 }
 
+// The book's contents text (record 1); false, with the reader's message after prefix, when it cannot be
+// read.
+bool ReadContents(TWDXManage& book, std::string& contents, const std::string& prefix, std::ostream& err) {
+    if (book.ReadDataByString(1, contents)) return true;
+    err << prefix << "文件目录已损坏.\n";
+    return false;
+}
+
 // Loads the book's contents into server and model, as the window does; false, with the reader's message
 // after prefix, when they cannot be read.
 bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContentsModel& model,
                const std::string& prefix, std::ostream& err) {
     std::string contents;
-    if (!book->ReadDataByString(1, contents)) {
-        err << prefix << "文件目录已损坏.\n";
-        return false;
-    }
+    if (!ReadContents(*book, contents, prefix, err)) return false;
     server.SetBook(std::move(book));
     server.LoadContents(contents, model);
     return true;
@@ -408,22 +414,38 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
             continue;
         }
         std::unique_ptr<TBookIndex> bookIndex;
+        TRecordCandidates candidates;
+        bool planned = false;
         if (index != a.options.end()) {
             bookIndex = OpenOrBuildIndex(index->second, *book);
+            planned = bookIndex && bookIndex->Candidates(compared, candidates);
             // A book in which the index proposes no record has no hit: its contents need not be read.
-            TRecordCandidates candidates;
-            if (bookIndex && bookIndex->Candidates(compared, candidates) && candidates.Candidates.empty())
-                continue;
+            if (planned && candidates.Candidates.empty()) continue;
         }
-        Tdm_wdxServer server(nullptr);
-        TContentsModel model;
-        if (!ServeBook(std::move(book), server, model, errorPrefix, err)) {
+        std::string contents;
+        if (!ReadContents(*book, contents, errorPrefix, err)) {
             status = 1;
             continue;
         }
+        // With the index's candidates only those records are read, and the contents text is walked for
+        // their entries alone: the tree and the item map of the whole book are not built.
+        Tdm_wdxServer server(nullptr);
+        TContentsModel model;
+        std::unique_ptr<TRecordItems> candidateItems;
+        if (planned) {
+            candidateItems = std::make_unique<TRecordItems>(contents, candidates.Candidates);
+        } else {
+            server.SetBook(std::move(book));
+            server.LoadContents(contents, model);
+        }
+        TWDXManage& reader = planned ? *book : *server.Book();
         // The window's engine: hits arrive in record order on its delivery thread while this one waits.
-        TFullTextSearch search(*server.Book(), *server.Items());
-        UseIndex(search, bookIndex.get());
+        TFullTextSearch search(reader, planned ? candidateItems->Items() : *server.Items());
+        if (planned) // the very candidates the items were found for
+            search.CandidatesOf = [&candidates](const TSearchKey&, TRecordCandidates& c) {
+                c = candidates;
+                return true;
+            };
         if (contextOption == a.options.end()) {
             search.OnResult = [&](const TSearchHit& hit) {
                 out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
@@ -435,7 +457,7 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
         // them.
         for (const TSearchHit& hit : search.Results()) {
             std::string page;
-            const std::string snippet = server.Book()->ReadDataByString(hit.RecordNo, page)
+            const std::string snippet = reader.ReadDataByString(hit.RecordNo, page)
                                             ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
                                             : std::string();
             out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\t" << snippet
