@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wdx {
 
 namespace {
@@ -25,6 +29,30 @@ constexpr char kValueMarker[] = "value=\"";
 constexpr char kIdMarker[] = "id=\"";
 constexpr char kListEnd[] = "</ul>";
 
+// What a block of bytes holds, a bit for each byte: the line breaks (CR, LF), the "<" and the bytes
+// 'A'..'Z'. Byte j of the block is bit j << kByteShift.
+struct TBlock {
+    uint64_t Ends, Opens, Upper;
+};
+
+#if defined(__SSE2__)
+constexpr size_t kBlockSize = 16;
+constexpr int kByteShift = 0;
+
+TBlock Classify(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto equal = [&](char c) {
+        return static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    // Signed bytes: every byte from 0x80 on is below 'A'.
+    const __m128i upper =
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    return {equal('\r') | equal('\n'), equal('<'), static_cast<uint64_t>(_mm_movemask_epi8(upper))};
+}
+#else
+constexpr size_t kBlockSize = 8;
+constexpr int kByteShift = 3; // the top bit of each byte
+
 constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full;
 
 // The top bit of each byte of w that is zero, exactly (no borrow runs from byte to byte).
@@ -32,31 +60,33 @@ uint64_t ZeroBytes(uint64_t w) {
     return ~(((w & kLow) + kLow) | w | kLow);
 }
 
-// The top bit of each byte of w in 'A'..'Z': with the byte's own top bit cleared, +0x3F sets it from 'A'
-// on and +0x25 from past 'Z' on, without a carry into the next byte.
-uint64_t UpperBytes(uint64_t w) {
+TBlock Classify(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    // With each byte's top bit cleared, +0x3F sets it from 'A' on and +0x25 from past 'Z' on, without a
+    // carry into the next byte.
     const uint64_t t = w & kLow;
-    return (t + 0x3F3F3F3F3F3F3F3Full) & ~(t + 0x2525252525252525ull) & ~w & kHigh;
+    return {ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n')), ZeroBytes(w ^ (kOnes * '<')),
+            (t + 0x3F3F3F3F3F3F3F3Full) & ~(t + 0x2525252525252525ull) & ~w & kHigh};
 }
+#endif
 
 // The line of text that starts at `at`, in one pass: where it ends (at the first CR or LF, or at the end
-// of the text), where it has "<", and whether it has a byte 'A'..'Z'. Eight bytes a step.
+// of the text), where it has "<", and whether it has a byte 'A'..'Z'. A block of bytes a step.
 size_t ScanLine(std::string_view text, size_t at, std::vector<size_t>& opens, bool& upper) {
     opens.clear();
     uint64_t anyUpper = 0;
     size_t i = at;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, text.data() + i, 8);
-        const uint64_t ends = ZeroBytes(w ^ (kOnes * '\r')) | ZeroBytes(w ^ (kOnes * '\n'));
+    for (; i + kBlockSize <= text.size(); i += kBlockSize) {
+        const TBlock b = Classify(text.data() + i);
         // Only the bytes before the line's end count.
-        const uint64_t before = ends ? (ends & (0 - ends)) - 1 : ~uint64_t{0};
-        anyUpper |= UpperBytes(w) & before;
-        for (uint64_t lt = ZeroBytes(w ^ (kOnes * '<')) & before; lt; lt &= lt - 1)
-            opens.push_back(i + static_cast<size_t>(std::countr_zero(lt)) / 8);
-        if (ends) {
+        const uint64_t before = b.Ends ? (b.Ends & (0 - b.Ends)) - 1 : ~uint64_t{0};
+        anyUpper |= b.Upper & before;
+        for (uint64_t lt = b.Opens & before; lt; lt &= lt - 1)
+            opens.push_back(i + (static_cast<size_t>(std::countr_zero(lt)) >> kByteShift));
+        if (b.Ends) {
             upper = anyUpper != 0;
-            return i + static_cast<size_t>(std::countr_zero(ends)) / 8;
+            return i + (static_cast<size_t>(std::countr_zero(b.Ends)) >> kByteShift);
         }
     }
     for (; i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i) {
