@@ -385,6 +385,23 @@ bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContent
     return true;
 }
 
+// Items that stand in for the contents entries of records while a search confirms them: one node for all,
+// so that the search reports each of the records that holds the key.
+class TStandIns {
+public:
+    explicit TStandIns(const std::vector<int32_t>& records)
+        : items_(static_cast<uint32_t>(std::clamp<size_t>(records.size(), 16, 200000)), nullptr, 0) {
+        for (int32_t record : records)
+            if (!items_.Get(static_cast<uint32_t>(record)))
+                items_.Put(static_cast<uint32_t>(record), NewContentItem(&node_, record, {}));
+    }
+    const TIntHash& Items() const { return items_; }
+
+private:
+    TContentNode node_;
+    TIntHash items_; // frees the items before node_ goes
+};
+
 // Searches each book named for the last argument, book after book. With several books every line starts
 // with the book's name; a book that cannot be opened is reported and the others are still searched.
 int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
@@ -392,8 +409,9 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
     const bool fold = a.options.count("--fold-script") > 0;
     const TSearchKey compared = SearchKeyOf(FullSearchKey(key), fold);
     const auto contextOption = a.options.find("--context");
+    const bool withContext = contextOption != a.options.end();
     size_t context = 0;
-    if (contextOption != a.options.end()) {
+    if (withContext) {
         const std::string& n = contextOption->second;
         const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), context);
         if (ec != std::errc() || end != n.data() + n.size() || context > 10000) {
@@ -427,42 +445,52 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
             status = 1;
             continue;
         }
-        // With the index's candidates only those records are read, and the contents text is walked for
-        // their entries alone: the tree and the item map of the whole book are not built.
-        Tdm_wdxServer server(nullptr);
-        TContentsModel model;
-        std::unique_ptr<TRecordItems> candidateItems;
+        // A hit's line: its record, its entry's title and, when asked for, the words around the key (read
+        // once the search has ended: the search itself never waits for them).
+        auto line = [&](TWDXManage& reader, int32_t record, const TContentItem* item) {
+            out << prefix << record << "\t" << GbkToUtf8(item->Node->Text);
+            if (withContext) {
+                std::string page;
+                out << "\t"
+                    << (reader.ReadDataByString(record, page)
+                            ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
+                            : std::string());
+            }
+            out << "\n";
+        };
         if (planned) {
-            candidateItems = std::make_unique<TRecordItems>(contents, candidates.Candidates);
-        } else {
-            server.SetBook(std::move(book));
-            server.LoadContents(contents, model);
-        }
-        TWDXManage& reader = planned ? *book : *server.Book();
-        // The window's engine: hits arrive in record order on its delivery thread while this one waits.
-        TFullTextSearch search(reader, planned ? candidateItems->Items() : *server.Items());
-        if (planned) // the very candidates the items were found for
+            // Only the candidates are read, and the contents text is walked only for the entries of those
+            // that hold the key: the tree and the item map of the whole book are not built.
+            const TStandIns standIns(candidates.Candidates);
+            TFullTextSearch search(*book, standIns.Items());
             search.CandidatesOf = [&candidates](const TSearchKey&, TRecordCandidates& c) {
                 c = candidates;
                 return true;
             };
-        if (contextOption == a.options.end()) {
-            search.OnResult = [&](const TSearchHit& hit) {
-                out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
-            };
+            if (search.Start(key, fold)) search.Wait();
+            const std::vector<TSearchHit> hits = search.Results();
+            if (hits.empty()) continue;
+            std::vector<int32_t> records;
+            for (const TSearchHit& hit : hits)
+                records.push_back(hit.RecordNo);
+            const TRecordItems entries(contents, records);
+            const TRecordItemTable titles(entries.Items());
+            for (const TSearchHit& hit : hits)
+                if (const TContentItem* item = titles.Find(hit.RecordNo)) line(*book, hit.RecordNo, item);
+            continue;
         }
+        Tdm_wdxServer server(nullptr);
+        TContentsModel model;
+        server.SetBook(std::move(book));
+        server.LoadContents(contents, model);
+        // The window's engine: hits arrive in record order on its delivery thread while this one waits.
+        TFullTextSearch search(*server.Book(), *server.Items());
+        if (!withContext)
+            search.OnResult = [&](const TSearchHit& hit) { line(*server.Book(), hit.RecordNo, hit.Item); };
         if (search.Start(key, fold)) search.Wait();
-        if (contextOption == a.options.end()) continue;
-        // The words around each hit are read once the search has ended: the search itself never waits for
-        // them.
-        for (const TSearchHit& hit : search.Results()) {
-            std::string page;
-            const std::string snippet = reader.ReadDataByString(hit.RecordNo, page)
-                                            ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
-                                            : std::string();
-            out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\t" << snippet
-                << "\n";
-        }
+        if (withContext)
+            for (const TSearchHit& hit : search.Results())
+                line(*server.Book(), hit.RecordNo, hit.Item);
     }
     return out ? status : 1;
 }

@@ -28,7 +28,7 @@ std::string WriteBook(const TempDir& dir, const std::string& name, const std::st
     TBookWriter w(TBookFields{});
     w.AddRecord(Utf8ToGbk("<html><body>荷塘月色 Lotus leaves</body></html>"));
     w.AddRecord("<html><head><meta charset=\"utf-8\"></head><body>荷塘 龙井 LOTUS</body></html>");
-    w.AddRecord(Utf8ToGbk("<html><body><p>月色" + tail + "</p></body></html>"));
+    w.AddRecord(Utf8ToGbk("<html><body><p>月色" + tail + " yoyo</p></body></html>"));
     w.AddRecord("body { color: red }");
     std::string toc = "<ul>\n" + Entry("第一章 总论", "ch1.htm", 2) + "<ul>\n" +
                       Entry("第一节", "ch1.htm#s1", 2) + Entry("第二节 龍井", "s2.htm", 3) + "</ul>\n" +
@@ -67,6 +67,7 @@ TEST(WdxTool, IndexedSearchNamesTheEntriesTheFullReadNames) {
         {{a, b}, {"荷塘"}},
         {{b, a}, {"月色", "--context", "5"}},
         {{a}, {"无此词"}},
+        {{a}, {"yoyoyo"}}, // each of its grams is in page 4, the key is in none
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"search"};
@@ -86,7 +87,7 @@ TEST(WdxTool, IndexedSearchNamesTheEntriesTheFullReadNames) {
     book.Open();
     auto opened = TBookIndex::Open(index, book);
     ASSERT_NE(opened, nullptr);
-    for (const std::string key : {"月色", "荷塘", "lotus"}) {
+    for (const std::string key : {"月色", "荷塘", "lotus", "yoyoyo"}) {
         TRecordCandidates candidates;
         EXPECT_TRUE(opened->Candidates(SearchKeyOf(FullSearchKey(Utf8ToGbk(key))), candidates)) << key;
         EXPECT_FALSE(candidates.Candidates.empty()) << key;
