@@ -7,8 +7,9 @@ scripts/install-deps.sh
 
 rm -rf build-test
 # Line tables and -O1 are all the sanitizers' reports need; -O2 with full debug information only makes the
-# build that every run starts with slower.
-scripts/build.sh build-test -DWDX_SANITIZE=ON -DWDX_BENCH=OFF -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+# build that every run starts with slower. The toolkit's headers are precompiled once a window program.
+scripts/build.sh build-test -DWDX_SANITIZE=ON -DWDX_BENCH=OFF -DWDX_PCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 export WDXREADER3_HOME
 WDXREADER3_HOME=$(mktemp -d)
