@@ -8,6 +8,7 @@
 #include "book/ContentServer.h"
 #include "book/ContentType.h"
 #include "book/FullTextSearch.h"
+#include "book/RecordItems.h"
 #include "book/Snippet.h"
 #include "book/WDXManage.h"
 #include "common/AnsiCodec.h"
@@ -365,19 +366,41 @@ std::unique_ptr<TWDXManage> OpenBookAt(const std::string& path, const Args& a, c
     return nullptr;
 }
 
+// The book's contents text (record 1); false, with the reader's message after prefix, when it cannot be
+// read.
+bool ReadContents(TWDXManage& book, std::string& contents, const std::string& prefix, std::ostream& err) {
+    if (book.ReadDataByString(1, contents)) return true;
+    err << prefix << "文件目录已损坏.\n";
+    return false;
+}
+
 // Loads the book's contents into server and model, as the window does; false, with the reader's message
 // after prefix, when they cannot be read.
 bool ServeBook(std::unique_ptr<TWDXManage> book, Tdm_wdxServer& server, TContentsModel& model,
                const std::string& prefix, std::ostream& err) {
     std::string contents;
-    if (!book->ReadDataByString(1, contents)) {
-        err << prefix << "文件目录已损坏.\n";
-        return false;
-    }
+    if (!ReadContents(*book, contents, prefix, err)) return false;
     server.SetBook(std::move(book));
     server.LoadContents(contents, model);
     return true;
 }
+
+// Items that stand in for the contents entries of records while a search confirms them: one node for all,
+// so that the search reports each of the records that holds the key.
+class TStandIns {
+public:
+    explicit TStandIns(const std::vector<int32_t>& records)
+        : items_(static_cast<uint32_t>(std::clamp<size_t>(records.size(), 16, 200000)), nullptr, 0) {
+        for (int32_t record : records)
+            if (!items_.Get(static_cast<uint32_t>(record)))
+                items_.Put(static_cast<uint32_t>(record), NewContentItem(&node_, record, {}));
+    }
+    const TIntHash& Items() const { return items_; }
+
+private:
+    TContentNode node_;
+    TIntHash items_; // frees the items before node_ goes
+};
 
 // Searches each book named for the last argument, book after book. With several books every line starts
 // with the book's name; a book that cannot be opened is reported and the others are still searched.
@@ -386,8 +409,9 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
     const bool fold = a.options.count("--fold-script") > 0;
     const TSearchKey compared = SearchKeyOf(FullSearchKey(key), fold);
     const auto contextOption = a.options.find("--context");
+    const bool withContext = contextOption != a.options.end();
     size_t context = 0;
-    if (contextOption != a.options.end()) {
+    if (withContext) {
         const std::string& n = contextOption->second;
         const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), context);
         if (ec != std::errc() || end != n.data() + n.size() || context > 10000) {
@@ -408,39 +432,65 @@ int SearchCommand(const Args& a, std::ostream& out, std::ostream& err) {
             continue;
         }
         std::unique_ptr<TBookIndex> bookIndex;
+        TRecordCandidates candidates;
+        bool planned = false;
         if (index != a.options.end()) {
             bookIndex = OpenOrBuildIndex(index->second, *book);
+            planned = bookIndex && bookIndex->Candidates(compared, candidates);
             // A book in which the index proposes no record has no hit: its contents need not be read.
-            TRecordCandidates candidates;
-            if (bookIndex && bookIndex->Candidates(compared, candidates) && candidates.Candidates.empty())
-                continue;
+            if (planned && candidates.Candidates.empty()) continue;
         }
-        Tdm_wdxServer server(nullptr);
-        TContentsModel model;
-        if (!ServeBook(std::move(book), server, model, errorPrefix, err)) {
+        std::string contents;
+        if (!ReadContents(*book, contents, errorPrefix, err)) {
             status = 1;
             continue;
         }
+        // A hit's line: its record, its entry's title and, when asked for, the words around the key (read
+        // once the search has ended: the search itself never waits for them).
+        auto line = [&](TWDXManage& reader, int32_t record, const TContentItem* item) {
+            out << prefix << record << "\t" << GbkToUtf8(item->Node->Text);
+            if (withContext) {
+                std::string page;
+                out << "\t"
+                    << (reader.ReadDataByString(record, page)
+                            ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
+                            : std::string());
+            }
+            out << "\n";
+        };
+        if (planned) {
+            // Only the candidates are read, and the contents text is walked only for the entries of those
+            // that hold the key: the tree and the item map of the whole book are not built.
+            const TStandIns standIns(candidates.Candidates);
+            TFullTextSearch search(*book, standIns.Items());
+            search.CandidatesOf = [&candidates](const TSearchKey&, TRecordCandidates& c) {
+                c = candidates;
+                return true;
+            };
+            if (search.Start(key, fold)) search.Wait();
+            const std::vector<TSearchHit> hits = search.Results();
+            if (hits.empty()) continue;
+            std::vector<int32_t> records;
+            for (const TSearchHit& hit : hits)
+                records.push_back(hit.RecordNo);
+            const TRecordItems entries(contents, records);
+            const TRecordItemTable titles(entries.Items());
+            for (const TSearchHit& hit : hits)
+                if (const TContentItem* item = titles.Find(hit.RecordNo)) line(*book, hit.RecordNo, item);
+            continue;
+        }
+        Tdm_wdxServer server(nullptr);
+        TContentsModel model;
+        server.SetBook(std::move(book));
+        server.LoadContents(contents, model);
         // The window's engine: hits arrive in record order on its delivery thread while this one waits.
         TFullTextSearch search(*server.Book(), *server.Items());
-        UseIndex(search, bookIndex.get());
-        if (contextOption == a.options.end()) {
-            search.OnResult = [&](const TSearchHit& hit) {
-                out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\n";
-            };
-        }
+        if (!withContext)
+            search.OnResult = [&](const TSearchHit& hit) { line(*server.Book(), hit.RecordNo, hit.Item); };
         if (search.Start(key, fold)) search.Wait();
-        if (contextOption == a.options.end()) continue;
-        // The words around each hit are read once the search has ended: the search itself never waits for
-        // them.
-        for (const TSearchHit& hit : search.Results()) {
-            std::string page;
-            const std::string snippet = server.Book()->ReadDataByString(hit.RecordNo, page)
-                                            ? SnippetLine(MakeSnippet(page, compared, context), "【", "】")
-                                            : std::string();
-            out << prefix << hit.RecordNo << "\t" << GbkToUtf8(hit.Item->Node->Text) << "\t" << snippet
-                << "\n";
-        }
+        if (withContext)
+            for (const TSearchHit& hit : search.Results())
+                line(*server.Book(), hit.RecordNo, hit.Item);
     }
     return out ? status : 1;
 }

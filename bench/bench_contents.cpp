@@ -1,9 +1,11 @@
-// Parsing a contents description of 100,000 entries: time, and heap bytes per entry. Then the hostile
+// Parsing a contents description of 100,000 entries: time, and heap bytes per entry; then the walk that
+// finds the entries of a few records only (a search through an index), against it. Then the hostile
 // shapes: many entries with one path, and entries nested level in level.
 //   bench_contents                 all of it
 //   bench_contents dup|deep N      one hostile shape of N entries
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
+#include "book/RecordItems.h"
 
 #include <chrono>
 #include <cstdio>
@@ -78,6 +80,23 @@ int main(int argc, char** argv) {
     std::printf("LoadContents: %.1f ms for %d entries (%.2f us per entry), %.0f heap bytes per entry "
                 "(tree node, item, index line, aliases; the 200,000-bucket map included)\n",
                 best * 1000, entries, best * 1e6 / entries, static_cast<double>(bytes) / entries);
+    // What a search through an index walks instead: the entries of one record and of a thousand.
+    for (size_t wanted : {size_t{1}, size_t{1000}}) {
+        std::vector<int32_t> records;
+        for (size_t r = 0; r < wanted; ++r)
+            records.push_back(static_cast<int32_t>(2 + r % 100));
+        double walk = 1e9;
+        size_t found = 0;
+        for (int round = 0; round < 3; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            TRecordItems items(text, records);
+            walk =
+                std::min(walk, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            found = items.Items().NodeCount();
+        }
+        std::printf("TRecordItems for %zu records (%zu found): %.1f ms = %.2fx LoadContents\n", wanted, found,
+                    walk * 1000, walk / best);
+    }
     for (int n : {5000, 20000})
         Hostile("dup", n);
     for (int n : {20000, 100000})

@@ -11,6 +11,7 @@
 #include "bench/support/SearchBook.h"
 #include "bench/support/ServedBook.h"
 #include "bench/support/Since.h"
+#include "bench/support/ToolRun.h"
 #include "book/BookWriter.h"
 #include "book/ContentServer.h"
 #include "book/FullTextSearch.h"
@@ -25,13 +26,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace wdx;
@@ -49,33 +45,6 @@ double TimedSearch(Served& s, const std::string& key, TBookIndex* index, std::ve
     for (const auto& h : found)
         hits.push_back(h.RecordNo);
     return seconds;
-}
-
-// Runs the wdx tool; its standard output goes to out. The exit status, or -1.
-int RunTool(const std::vector<std::string>& args, std::string& out) {
-    const std::string outPath =
-        (fs::temp_directory_path() / ("wdx-bench-out-" + std::to_string(getpid()))).string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        std::vector<char*> argv;
-        std::string tool = WDX_TOOL_PATH;
-        argv.push_back(tool.data());
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::ifstream in(outPath, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    fs::remove(outPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 double TimedTool(const std::vector<std::string>& args, std::string& out, int rounds = 3) {

@@ -56,7 +56,7 @@ public:
     std::string CommentHost;
 
 private:
-    TContentItem* NewItem(TContentNode* node, int32_t recordNo, const std::string& path);
+    class TContentsLoader;
     void PutItem(uint32_t key, TContentItem* item);
     void AddAlias(const std::string& path, const std::string& numberText);
     // The lookup steps for one path: as GBK, as UTF-8 turned into GBK, then either without its first folder.

@@ -3,8 +3,22 @@
 #include "common/AnsiCodec.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace wdx {
+
+TContentItem* NewContentItem(TContentNode* node, int32_t recordNo, std::string_view path) {
+    auto* item = static_cast<TContentItem*>(std::calloc(1, sizeof(TContentItem)));
+    if (!item) throw std::bad_alloc();
+    item->Node = node;
+    item->RecordNo = recordNo;
+    const size_t len = std::min<size_t>(path.size(), 255);
+    item->Path[0] = static_cast<uint8_t>(len);
+    std::memcpy(item->Path + 1, path.data(), len);
+    return item;
+}
 
 TContentNode::~TContentNode() {
     std::vector<std::unique_ptr<TContentNode>> pending;

@@ -18,6 +18,8 @@ struct TContentItem {
     uint8_t Path[256];  // ShortString: lower-case path as written in the contents, anchor included
     std::string PathText() const { return std::string(reinterpret_cast<const char*>(Path + 1), Path[0]); }
 };
+// A new item, from std::calloc; a path longer than 255 bytes is cut to 255. Throws std::bad_alloc.
+TContentItem* NewContentItem(TContentNode* node, int32_t recordNo, std::string_view path);
 
 // A node of the contents tree, free of any GUI toolkit; the window shows it through a model.
 // `Row` and `Depth` are set when the node is linked in (TContentsModel::Add), so views and walks never

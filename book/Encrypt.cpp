@@ -2,35 +2,17 @@
 
 #include "book/Stream.h"
 
-#include <array>
 #include <vector>
+#include <zlib.h>
 
 namespace wdx {
 
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
-    }
-    return t;
-}
-
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-static_assert(kTable[1] == 0x77073096u && kTable[255] == 0x2D02EF8Du);
-
-} // namespace
-
 uint32_t GetCRC32(const void* data, int64_t count) {
-    uint32_t c = 0xFFFFFFFFu;
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (int64_t i = 0; i < count; ++i)
-        c = kTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c;
+    // The CRC-32 of zlib (polynomial 0xEDB88320), many bytes a step; zlib's starts from and ends with the
+    // complement, this one starts from 0xFFFFFFFF and ends as it stands.
+    if (count <= 0) return 0xFFFFFFFFu;
+    return ~static_cast<uint32_t>(
+        crc32_z(0, static_cast<const unsigned char*>(data), static_cast<z_size_t>(count)));
 }
 
 uint32_t StrCRC32(std::string_view s, int64_t n) {

@@ -15,20 +15,31 @@ void ReplaceChar(std::string& s, char from, char to) {
     std::replace(s.begin(), s.end(), from, to);
 }
 
+namespace {
+
+// The first place of needle (lower-case ASCII) in text, ASCII letters compared without case; npos if none.
+size_t FindAsciiNoCase(std::string_view text, std::string_view needle) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                [&](char a, char b) { return lower(a) == b; });
+    return it == text.end() ? std::string_view::npos : static_cast<size_t>(it - text.begin());
+}
+
+} // namespace
+
+size_t AnchorStart(std::string_view address) {
+    // Every marker ends with "#": most addresses are done without a search.
+    if (address.find('#') == std::string_view::npos) return std::string_view::npos;
+    for (std::string_view marker : {".htm#", ".html#"})
+        if (const size_t pos = FindAsciiNoCase(address, marker); pos != std::string_view::npos)
+            return pos + marker.size();
+    if (FindAsciiNoCase(address, "about:") == std::string_view::npos) return std::string_view::npos;
+    return address.find('#') + 1;
+}
+
 std::string AnchorOf(std::string_view address) {
-    const std::string lower = AsciiLower(address);
-    std::string_view marker = ".htm#";
-    size_t pos = lower.find(marker);
-    if (pos == std::string::npos) {
-        marker = ".html#";
-        pos = lower.find(marker);
-    }
-    if (pos == std::string::npos && lower.find("about:") != std::string::npos) {
-        marker = "#";
-        pos = lower.find(marker);
-    }
-    if (pos == std::string::npos) return {};
-    return std::string(address.substr(pos + marker.size()));
+    const size_t start = AnchorStart(address);
+    return start == std::string_view::npos ? std::string() : std::string(address.substr(start));
 }
 
 std::string UrlLastSegment(std::string_view address) {

@@ -11,6 +11,8 @@ void ReplaceChar(std::string& s, char from, char to);
 std::string AsciiLower(std::string_view s);
 // Text after ".htm#" / ".html#" (or "#" in an "about:" address), searched without case; else empty.
 std::string AnchorOf(std::string_view address);
+// Where that text starts in address; npos when address has no such marker.
+size_t AnchorStart(std::string_view address);
 // Text after the last "/" or "\".
 std::string UrlLastSegment(std::string_view address);
 // Lenient UTF-8 decoder: one UTF-16 unit per 1-, 2- or 3-byte sequence; a truncated tail is dropped.

@@ -269,8 +269,20 @@ std::string AnsiLowerCase(std::string_view s) {
 }
 
 void AnsiLowerCaseInPlace(std::string& s) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     size_t i = 0;
     while (i < s.size()) {
+        // Eight bytes below 0x80 from a character's start are eight characters of their own: no lead byte
+        // is among them. Their letters are lowered together: a byte's top bit is set by +0x3F from 'A' on
+        // and by +0x25 from past 'Z' on, without a carry into the next byte.
+        uint64_t w = 0;
+        if (i + 8 <= s.size() && (std::memcpy(&w, s.data() + i, 8), (w & kHigh) == 0)) {
+            const uint64_t upper = (w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & kHigh;
+            w |= upper >> 2;
+            std::memcpy(s.data() + i, &w, 8);
+            i += 8;
+            continue;
+        }
         const size_t len = GbkCharLength(s, i);
         if (len == 1 && s[i] >= 'A' && s[i] <= 'Z') s[i] = static_cast<char>(s[i] - 'A' + 'a');
         i += len;

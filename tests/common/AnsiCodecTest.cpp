@@ -142,6 +142,15 @@ TEST(AnsiLowerCase, LowersAsciiLettersOnly) {
          "A",
          "\x81\x7F"
          "a"}, // 0x7F is no trail: 'A' is a letter of its own
+        // Runs of eight single-byte characters and more, with the neighbours of 'A' and 'Z' and a trail 'A'
+        // right after such a run.
+        {"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[`az{\x7F", "@abcdefghijklmnopqrstuvwxyz[`az{\x7F"},
+        {"ABCDEFGH\x81"
+         "ABCDEFGHI" +
+             trail + "ABCDEFGHIJ",
+         "abcdefgh\x81"
+         "Abcdefghi" +
+             trail + "abcdefghij"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wdx::AnsiLowerCase(c.in), c.out) << c.in;
