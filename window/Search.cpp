@@ -154,13 +154,14 @@ void Tfm_WDXReader3::btn_SearchAllClick() {
     const std::string typed = ToGbk(lbledt_FullSearchKey->text());
     TWDXManage* book = dm_wdxServer->Book();
     TIntHash* items = dm_wdxServer->Items();
-    if (FullSearchKey(typed).empty() || !book || !items) return;
+    if (FullSearchKey(typed).empty()) return;
     if (FOpening) {
-        // The book's items are still being read: a record table made now would miss the rest for good.
-        // The search starts once the book is loaded.
+        // The book may not be there yet, or its items are still being read: a record table made now would
+        // miss the rest for good. The search starts once the book is loaded.
         FSearchAfterOpen = true;
         return;
     }
+    if (!book || !items) return;
     if (IsRunning(btn_SearchAll)) {
         // The stop request: the search ends after the records it has reported, and its end comes as usual.
         SetRunning(btn_SearchAll, false);

@@ -6,6 +6,7 @@
 #include "common/DebugLog.h"
 #include "common/PageControl.h"
 #include "common/TextUtils.h"
+#include "library/PageSeal.h"
 #include "webview/WebBrowser.h"
 #include "window/WDXReader3.h"
 
@@ -100,6 +101,12 @@ QJsonObject TSession::Capture() {
     std::set<QString> books;
     const QString open = OpenBook(FWindow);
     if (!open.isEmpty()) books.insert(open);
+    std::shared_ptr<TPageSeal> seal = open.isEmpty() ? nullptr : FWindow.BookSeal();
+    if (seal != FSeal) {
+        FSeal = std::move(seal);
+        FSealedAddresses.clear();
+    }
+    if (FSeal) FLockedBooks.insert(open);
     for (int i = 0; i < FWindow.pgc_Main->count(); ++i) {
         QWidget* tab = FWindow.pgc_Main->widget(i);
         const QJsonObject pending = tab->property(kPendingProperty).toJsonObject();
@@ -120,6 +127,15 @@ QJsonObject TSession::Capture() {
             if (!book.isEmpty()) {
                 entry.insert("book", book);
                 books.insert(book);
+                if (book == open && FSeal) {
+                    const QString sealed = Sealed(address);
+                    if (sealed.isEmpty())
+                        entry.remove("url");
+                    else
+                        entry.insert("url", sealed);
+                } else if (FLockedBooks.count(book)) {
+                    entry.remove("url");
+                }
             }
         }
         tabs.append(entry);
@@ -132,6 +148,16 @@ QJsonObject TSession::Capture() {
             {"tabs", tabs},
             {"active", FWindow.pgc_Main->currentIndex()},
             {"side", FWindow.pgc_navTree->currentIndex()}};
+}
+
+QString TSession::Sealed(const QString& address) {
+    const auto known = FSealedAddresses.find(address);
+    if (known != FSealedAddresses.end()) return known->second;
+    const QByteArray plain = address.toUtf8();
+    const QString sealed =
+        QString::fromStdString(FSeal->Seal(std::string_view(plain.constData(), size_t(plain.size()))));
+    if (!sealed.isEmpty()) FSealedAddresses.emplace(address, sealed);
+    return sealed;
 }
 
 void TSession::Save() {
@@ -147,8 +173,15 @@ void TSession::Save() {
 }
 
 void TSession::Show(TWebBrowser* browser, const QJsonObject& tab) {
-    const QString address = tab.value("url").toString();
+    QString address = tab.value("url").toString();
     if (address.isEmpty()) return;
+    // Shown once its book is open again, with the password given: that book's seal opens it.
+    if (const QByteArray stored = address.toUtf8(); TPageSeal::IsSealed(stored.toStdString())) {
+        const std::shared_ptr<TPageSeal> seal = FWindow.BookSeal();
+        const std::optional<std::string> plain = seal ? seal->Open(stored.toStdString()) : std::nullopt;
+        if (!plain) return;
+        address = QString::fromStdString(*plain);
+    }
     const int x = tab.value("x").toInt(), y = tab.value("y").toInt();
     QPointer<TWebBrowser> alive(browser);
     auto once = std::make_shared<QMetaObject::Connection>();

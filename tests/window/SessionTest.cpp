@@ -10,6 +10,8 @@
 #include "window/Session.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +30,11 @@ namespace {
 
 constexpr const char* kChildDirVariable = "WDX_TEST_SESSION_CHILD_DIR";
 
-// Two tall pages with `marker` in their text.
-std::string PackBook(const std::string& file, const std::string& marker) {
-    TBookWriter w(TBookFields{});
+// Two tall pages with `marker` in their text; with a password when one is given.
+std::string PackBook(const std::string& file, const std::string& marker, const std::string& password = {}) {
+    TBookFields fields;
+    fields.Password = password;
+    TBookWriter w(fields);
     auto page = [&](const std::string& name) {
         return w.AddRecord("<html><head><title>" + name + "</title></head><body><p>" + marker + "-" + name +
                            "</p><div style=\"height:6000px\"></div></body></html>");
@@ -180,4 +184,45 @@ TEST_F(Session, AChangedBookIsLeftOutAndSaidSo) {
     EXPECT_TRUE(WaitText("B-ONE")) << Text().toStdString();
     const QString status = window->statusBar()->currentMessage();
     EXPECT_TRUE(status.contains(QStringLiteral("a.wdx"))) << status.toStdString();
+}
+
+// A book with a password: its tab's page is kept sealed (its address is not on disk in the clear, whatever
+// the timing of the writes), and comes back at its place once the password is given again.
+TEST_F(Session, ABookWithAPasswordKeepsItsPagesSealedAndBringsThemBackWithThePassword) {
+    password = QString("pw");
+    const std::string locked = PackBook(dir.File("books/locked.wdx"), "L", "pw");
+    Start();
+    window->OpenWdx(Utf8ToGbk(locked));
+    ASSERT_TRUE(WaitText("L-ONE", Tab(0)));
+    ScrollTo(Tab(0), 900);
+    // The second page in a tab of its own, read last: the book's reading position is that page, so only the
+    // session can bring the first tab back at its place.
+    TWebBrowser* second = window->NewBrowserTab();
+    second->Navigate(std::string(Tdm_wdxServer::kBaseURL) + "two.htm");
+    ASSERT_TRUE(WaitText("L-TWO", second));
+    ScrollTo(second, 1500);
+    const auto stored = [&] {
+        const QJsonArray tabs = Stored().value("tabs").toArray();
+        return tabs.size() == 2 && tabs[0].toObject().value("y").toInt() == 900 &&
+               tabs[1].toObject().value("y").toInt() == 1500;
+    };
+    ASSERT_TRUE(WaitUntil(stored));
+    const QByteArray bytes = QJsonDocument(Stored()).toJson();
+    EXPECT_FALSE(bytes.contains("one.htm") || bytes.contains("two.htm")) << bytes.toStdString();
+    for (const QJsonValue& tab : Stored().value("tabs").toArray())
+        EXPECT_TRUE(tab.toObject().value("url").toString().startsWith("wdxseal1:")) << bytes.toStdString();
+    // Unchanged, it is not written again (a new seal every second would be).
+    const QDateTime written = QFileInfo(QString::fromStdString(Home(TSession::kFileName))).lastModified();
+    WaitUntil([] { return false; }, 2500);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(Home(TSession::kFileName))).lastModified(), written);
+    window.reset();
+
+    passwordPrompts.clear();
+    Start();
+    EXPECT_EQ(passwordPrompts.size(), 1u);
+    ASSERT_EQ(window->pgc_Main->count(), 2);
+    window->pgc_Main->setCurrentIndex(0);
+    EXPECT_TRUE(WaitText("L-ONE", Tab(0))) << Text(Tab(0)).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return ScrollY(Tab(0)) == 900; })) << ScrollY(Tab(0));
+    EXPECT_TRUE(WaitText("L-TWO", Tab(1))) << Text(Tab(1)).toStdString();
 }
