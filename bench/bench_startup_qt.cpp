@@ -5,17 +5,22 @@
 // ratio and the memory of each program (proportional set size of the process and the engine's processes
 // under it, summed at that moment, and again a second later when the start has settled).
 //
+// The reader starts twice in every round: in the default page theme and with the night theme saved (its
+// look is put on the first page before that page is asked for), so what the theme costs at start-up is
+// measured against the same engine starts.
+//
 //   bench_startup_qt [N]        N alternating starts of each (default 15), after one start of each that is
 //                               not counted; run it headless with QT_QPA_PLATFORM=offscreen or in xvfb-run
 //   WDX_BENCH_READER=PROGRAM    another build of the reader
-//   WDX_BENCH_BEFORE=PROGRAM    an earlier build of the reader, started in every round too and measured
-//                               against the same engine starts
+//   WDX_BENCH_BEFORE=PROGRAM    an earlier build of the reader (one before the page themes, say), started in
+//                               every round too and measured against the same engine starts
 //   bench_startup_qt --bare FILE   the bare program (started by the benchmark)
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -26,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -190,6 +196,19 @@ void PrintAgainst(const char* name, const Figures& program, const Figures& engin
         name, quartile, bareQuartile, quartile / bareQuartile, fastest, bareFastest, fastest / bareFastest);
 }
 
+// A reader's settings store in `home` (as the benchmark's environment names it) with the page theme `theme`.
+void SaveTheme(const QString& home, int theme) {
+    QSettings store(home + QStringLiteral("/config/WDXReader3/WDXReader3.ini"), QSettings::IniFormat);
+    store.setValue(QStringLiteral("Software/WDXReader3/PageTheme"), theme);
+    store.sync();
+}
+
+struct Contender {
+    const char* name;
+    std::function<Start()> run;
+    Figures figures;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -200,47 +219,54 @@ int main(int argc, char** argv) {
     const QString before = qEnvironmentVariable("WDX_BENCH_BEFORE");
     const QString book = QStringLiteral(WDX_HELP_BOOK);
     const QString page = QStringLiteral(WDX_HELP_SOURCE "/01-index.htm");
-    QTemporaryDir readerHome, beforeHome, bareHome;
+    QTemporaryDir readerHome, nightHome, beforeHome, bareHome;
+    SaveTheme(readerHome.path(), 0);
+    SaveTheme(nightHome.path(), 3);
     const QString self = QCoreApplication::applicationFilePath();
-    auto runReader = [&] { return Run(reader, {book}, readerHome.path(), kReaderMarker); };
-    auto runBefore = [&] { return Run(before, {book}, beforeHome.path(), kReaderMarker); };
-    auto runBare = [&] { return Run(self, {QStringLiteral("--bare"), page}, bareHome.path(), kBareMarker); };
+    std::vector<Contender> contenders;
+    contenders.push_back(
+        {"engine", [&] {
+             return Run(self, {QStringLiteral("--bare"), page}, bareHome.path(), kBareMarker);
+         }});
+    contenders.push_back({"reader", [&] { return Run(reader, {book}, readerHome.path(), kReaderMarker); }});
+    contenders.push_back({"night", [&] { return Run(reader, {book}, nightHome.path(), kReaderMarker); }});
+    if (!before.isEmpty())
+        contenders.push_back(
+            {"before", [&] { return Run(before, {book}, beforeHome.path(), kReaderMarker); }});
 
     std::printf(
-        "start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\nreader: %s\n",
+        "start-up to the help book's first page, %d alternating starts (QT_QPA_PLATFORM=%s)\nreader: %s "
+        "(\"reader\": default page theme, \"night\": night theme saved)\n",
         rounds, qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default")).toUtf8().constData(),
         qPrintable(reader));
     if (!before.isEmpty()) std::printf("before: %s\n", qPrintable(before));
     // A first start of each, not counted: the user's folders are made and the registration is written.
-    runBare();
-    runReader();
-    if (!before.isEmpty()) runBefore();
-    Figures bare, read, earlier;
+    for (Contender& c : contenders)
+        c.run();
     for (int i = 0; i < rounds; ++i) {
         // Every other round the order turns round: no program always follows the same one.
-        Start b, r, e;
-        if (i % 2 == 0) {
-            b = runBare();
-            r = runReader();
-            if (!before.isEmpty()) e = runBefore();
-        } else {
-            if (!before.isEmpty()) e = runBefore();
-            r = runReader();
-            b = runBare();
+        std::vector<Start> starts(contenders.size());
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            const size_t at = i % 2 == 0 ? k : contenders.size() - 1 - k;
+            starts[at] = contenders[at].run();
+            if (starts[at].seconds < 0) return 1;
         }
-        if (b.seconds < 0 || r.seconds < 0 || (!before.isEmpty() && e.seconds < 0)) return 1;
-        std::printf("  start %d: engine %.3f s %.0f/%.0f MB   reader %.3f s %.0f/%.0f MB", i + 1, b.seconds,
-                    b.memoryMb, b.settledMb, r.seconds, r.memoryMb, r.settledMb);
-        if (!before.isEmpty())
-            std::printf("   before %.3f s %.0f/%.0f MB", e.seconds, e.memoryMb, e.settledMb);
+        std::printf("  start %d:", i + 1);
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            std::printf("   %s %.3f s %.0f/%.0f MB", contenders[k].name, starts[k].seconds,
+                        starts[k].memoryMb, starts[k].settledMb);
+            contenders[k].figures.Add(starts[k]);
+        }
         std::printf("\n");
-        bare.Add(b);
-        read.Add(r);
-        if (!before.isEmpty()) earlier.Add(e);
     }
+    const Figures& engine = contenders[0].figures;
     std::printf("engine: median %.3f s; memory at the page %.0f MB; a second later %.0f MB\n",
-                Median(bare.times), Median(bare.memory), Median(bare.settled));
-    PrintAgainst("reader", read, bare);
-    if (!before.isEmpty()) PrintAgainst("before", earlier, bare);
+                Median(engine.times), Median(engine.memory), Median(engine.settled));
+    for (size_t k = 1; k < contenders.size(); ++k)
+        PrintAgainst(contenders[k].name, contenders[k].figures, engine);
+    // The theme's own cost, and the reader now against the earlier one: the same rounds side by side.
+    PrintAgainst("night against reader", contenders[2].figures, contenders[1].figures);
+    if (!before.isEmpty())
+        PrintAgainst("reader against before", contenders[1].figures, contenders[3].figures);
     return 0;
 }

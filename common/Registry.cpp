@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <fcntl.h>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -140,9 +141,9 @@ void KeepTimeAhead(const QString& path, const struct timespec& before) {
 }
 
 // QSettings writes its file itself and, on a full disk, may put an empty file in place of the old one
-// and still report success. So the whole file is made in memory and replaced by us: the old file stays
-// byte for byte whenever any step fails.
-bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
+// and still report success. So the whole file is made in memory, changed by `edit` and replaced by us: the
+// old file stays byte for byte whenever any step fails.
+template <class Edit> bool EditStore(Edit&& edit) {
     const Store store{QString()};
     if (!store.settings) return false;
     const QString path = store.settings->fileName();
@@ -152,14 +153,20 @@ bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QV
     if (!lock.tryLock(10000)) return false;
     std::optional<QMap<QString, QVariant>> file = ReadWholeFile(path);
     if (!file) return false;
-    const QString group = GroupOf(keyPath);
-    for (const auto& [name, value] : values)
-        file->insert(FullKey(group, name), value);
+    edit(*file);
     const struct timespec before = ModificationTime(path);
     if (!ReplaceFileAtomically(QFile::encodeName(path).toStdString(), SettingsIniText(*file).toStdString()))
         return false;
     KeepTimeAhead(path, before);
     return true;
+}
+
+bool WriteValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
+    return EditStore([&](QMap<QString, QVariant>& file) {
+        const QString group = GroupOf(keyPath);
+        for (const auto& [name, value] : values)
+            file.insert(FullKey(group, name), value);
+    });
 }
 
 bool WriteValue(const QString& keyPath, const QString& name, const QVariant& value) {
@@ -233,6 +240,17 @@ bool WriteRegString(const QString& keyPath, const QString& name, const QString& 
 
 bool WriteRegValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values) {
     return WriteValues(keyPath, values);
+}
+
+bool DeleteRegKey(const QString& keyPath) {
+    // Every value whose full key starts with the key's parts: "A/B" takes "A/B/x" and "A/B/C/y", not
+    // "A/BC/z".
+    const QString prefix = FullKey(GroupOf(keyPath), QString()) + QLatin1Char('/');
+    if (prefix == QLatin1String("/")) return false; // never the whole store
+    return EditStore([&](QMap<QString, QVariant>& file) {
+        for (auto it = file.begin(); it != file.end();)
+            it = it.key().startsWith(prefix) ? file.erase(it) : std::next(it);
+    });
 }
 
 } // namespace wdx

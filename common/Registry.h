@@ -31,5 +31,8 @@ bool WriteRegString(const QString& keyPath, const QString& name, const QString& 
 // Several values (integers or strings) under one key in one write of the store: the values reach the
 // file together or not at all. False when the store cannot be written.
 bool WriteRegValues(const QString& keyPath, const std::vector<std::pair<QString, QVariant>>& values);
+// Removes the key with its values and every key under it, in one write of the store (a missing key is
+// removed already). False when the store cannot be written.
+bool DeleteRegKey(const QString& keyPath);
 
 } // namespace wdx

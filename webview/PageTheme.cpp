@@ -50,19 +50,30 @@ const char kLookScript[] = R"JS(
     T.ownDark = false;
   }
 
-  function applies() {
-    var own = location.protocol.toLowerCase();
-    var top = own;
-    if (own === 'about:' || own === 'data:' || own === 'blob:') {
-      try { top = window.top.location.protocol.toLowerCase(); } catch (e) {
-        var a = location.ancestorOrigins;
-        top = a && a.length ? String(a[a.length - 1]).split(':')[0] + ':' : own;
-        if (top === 'null:') top = 'wdx:';
-      }
+  // The scheme and host of the page this document belongs to: its own, or for about:, data: and blob:
+  // documents those of the page holding them.
+  function owner() {
+    var own = { protocol: location.protocol.toLowerCase(), host: location.host.toLowerCase() };
+    if (own.protocol !== 'about:' && own.protocol !== 'data:' && own.protocol !== 'blob:') return own;
+    try {
+      var top = window.top.location;
+      return { protocol: top.protocol.toLowerCase(), host: top.host.toLowerCase() };
+    } catch (e) {
+      var a = location.ancestorOrigins, origin = a && a.length ? String(a[a.length - 1]) : '';
+      var m = /^([a-z][a-z0-9+.-]*:)(?:\/\/([^\/]*))?/i.exec(origin);
+      if (!m || origin === 'null') return { protocol: 'wdx:', host: '' };
+      return { protocol: m[1].toLowerCase(), host: (m[2] || '').toLowerCase() };
     }
+  }
+  var page = owner();
+  function applies() {
+    var top = page.protocol;
     if (top === 'wdx:' || top === 'about:' || top === 'data:' || top === 'blob:') return true;
     return cfg.web;
   }
+  // A book's own text settings, for its pages; the reader's for every other page.
+  var font = page.protocol === 'wdx:' && Object.prototype.hasOwnProperty.call(cfg.books, page.host)
+      ? cfg.books[page.host] : cfg.font;
 
   // --- colours ---
 
@@ -274,7 +285,7 @@ const char kLookScript[] = R"JS(
              ' !important; }\n';
     }
     if (night) out += 'html { color-scheme: dark !important; }\n';
-    var f = cfg.font;
+    var f = font;
     var words = 'body, body :not(pre):not(code):not(kbd):not(samp):not(tt):not(pre *)';
     if (f.family) out += words + ' { font-family: ' + JSON.stringify(f.family) + ' !important; }\n';
     if (f.size > 0) out += 'html { font-size: ' + f.size + 'px !important; } ' +
@@ -392,19 +403,26 @@ QString Hex(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
 
+QJsonObject TextArgument(const TPageText& text) {
+    return {{"family", text.Family},
+            {"size", text.SizePx},
+            {"line", text.LineSpacingPercent},
+            {"width", text.MaxWidthEm}};
+}
+
 QString LookArgument(const TPageLook& look) {
     const TThemeColours colours = ThemeColours(look.Theme);
-    QJsonObject font{{"family", look.Text.Family},
-                     {"size", look.Text.SizePx},
-                     {"line", look.Text.LineSpacingPercent},
-                     {"width", look.Text.MaxWidthEm}};
+    QJsonObject books;
+    for (const auto& [host, text] : look.BookText)
+        books.insert(host, TextArgument(text));
     QJsonObject cfg{{"theme", static_cast<int>(look.Theme)},
                     {"web", look.WebPages},
                     {"ground", Hex(colours.Ground)},
                     {"fg", Hex(colours.Text)},
                     {"link", Hex(colours.Link)},
                     {"visited", Hex(colours.Visited)},
-                    {"font", font}};
+                    {"font", TextArgument(look.Text)},
+                    {"books", books}};
     return QString::fromUtf8(QJsonDocument(cfg).toJson(QJsonDocument::Compact));
 }
 
@@ -470,7 +488,7 @@ void ApplyPageLook(QWebEnginePage& page, const TPageLook& look) {
         page.findChild<QObject*>(QStringLiteral("wdx-ground-keeper"), Qt::FindDirectChildrenOnly));
     if (!keeper) {
         // A page that never had a look needs nothing for the default one: start-up pays nothing for it.
-        if (look.Theme == TPageTheme::Default && look.Text.Empty()) return;
+        if (look.Theme == TPageTheme::Default && look.Text.Empty() && look.BookText.empty()) return;
         keeper = new TGroundKeeper(page);
     }
     const QString source = QString::fromUtf8(kLookScript).arg(LookArgument(look));

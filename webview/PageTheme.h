@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <map>
+
 class QWebEnginePage;
 
 namespace wdx {
@@ -37,6 +39,9 @@ struct TPageLook {
     TPageTheme Theme = TPageTheme::Default;
     bool WebPages = false; // the look applies to web pages too
     TPageText Text;
+    // Books with text settings of their own, by the host their pages have in the engine (each book is served
+    // under a host of its own, lower case): a page of such a book gets these instead of `Text`.
+    std::map<QString, TPageText> BookText;
 
     bool operator==(const TPageLook&) const = default;
 };

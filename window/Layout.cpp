@@ -168,19 +168,20 @@ void Tfm_WDXReader3::CreateMenus() {
     };
     mm1 = Named(new QMenuBar(this), "mm1");
     mm1->setNativeMenuBar(false);
-    mm1File = Named(mm1->addMenu("文件"), "mm1File");
+    // Each menu opens with Alt and its letter, shown after its caption as the user's other programs show it.
+    mm1File = Named(mm1->addMenu("文件(&F)"), "mm1File");
     mm1File->addActions({act_NewTab, act_openfile, act_Library, act_saveas});
     mm1File->addSeparator();
     mm1File->addActions({act_print, act_WDXAttr});
     mm1File->addSeparator();
     mm1File->addAction(act_exit);
 
-    mm1Edit = Named(mm1->addMenu("编辑"), "mm1Edit");
+    mm1Edit = Named(mm1->addMenu("编辑(&E)"), "mm1Edit");
     mm1Edit->addActions({act_WDXCopy, act_WDXSelectAll});
     mm1Edit->addSeparator();
     mm1Edit->addActions({act_WDXSearch, act_WDXViewSource});
 
-    mm1View = Named(mm1->addMenu("视图"), "mm1View");
+    mm1View = Named(mm1->addMenu("视图(&V)"), "mm1View");
     mniN_NavForm = item(mm1View, "mniN_NavForm", "导航条");
     mniN_NavForm->setCheckable(true);
     mm1View->addAction(act_NavTree);
@@ -199,7 +200,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1View->addSeparator();
     mm1View->addAction(act_FullScreen);
 
-    mm1Tools = Named(mm1->addMenu("工具"), "mm1Tools");
+    mm1Tools = Named(mm1->addMenu("工具(&T)"), "mm1Tools");
     mm1Tools->addAction(act_ref);
     mm1Tools->addSeparator();
     mm1Tools->addActions({act_WDXComment, act_WDXShared});
@@ -221,7 +222,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1Tools->addSeparator();
     mm1Tools->addAction(act_RememberPosition);
 
-    mm1Help = Named(mm1->addMenu("帮助"), "mm1Help");
+    mm1Help = Named(mm1->addMenu("帮助(&H)"), "mm1Help");
     mm1Help->addActions({act_Help, act_Update});
     mm1Help->addSeparator();
     mm1Help->addAction(atc_about);

@@ -13,11 +13,13 @@
 #include "common/UrlCache.h"
 #include "library/Ebook.h"
 #include "library/EbookCache.h"
+#include "library/NoteStore.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/LibraryWindow.h"
 #include "window/Notes.h"
+#include "window/PageLook.h"
 #include "window/ReadingPosition.h"
 #include "window/RecentFiles.h"
 
@@ -228,6 +230,8 @@ void Tfm_WDXReader3::OpenWdx(const std::string& path) {
     // background work follows the book then).
     if (FBackgroundStarted) FBookIndex->Follow(*reader);
     FNotes->BookOpened();
+    // The book's own text settings reach its first page.
+    FPageLook->BookOpened(BookKey(QFile::encodeName(fullPath).toStdString()));
     if (!FContents.Roots.empty() && !FReadingPosition->Restore()) ShowFirstPage();
     // Reading goes on from the keyboard at once (scrolling, links).
     FocusPage();

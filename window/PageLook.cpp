@@ -1,25 +1,55 @@
 #include "window/PageLook.h"
 
+#include "book/BookOrigin.h"
 #include "common/BaseForm.h"
+#include "common/Registry.h"
+#include "common/SettingsSaveNotice.h"
 #include "webview/WebBrowser.h"
 #include "window/PageTextDialog.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCryptographicHash>
 #include <QMenu>
 
 #include <algorithm>
+#include <utility>
 
 namespace wdx {
+
+namespace {
+
+// The text settings stored under `key` (the reader's under the program's key, a book's under its own);
+// whatever a hand-edited value holds is brought into range.
+TPageText TextStoredUnder(const QString& key) {
+    TPageText text;
+    text.Family = ReadRegStringOr(key, TPageLookControl::kFamilySetting, QString());
+    text.SizePx = std::clamp(ReadRegIntegerOr(key, TPageLookControl::kSizeSetting, 0), 0, 72);
+    text.LineSpacingPercent = std::clamp(ReadRegIntegerOr(key, TPageLookControl::kLineSetting, 0), 0, 400);
+    text.MaxWidthEm = std::clamp(ReadRegIntegerOr(key, TPageLookControl::kWidthSetting, 0), 0, 400);
+    return text;
+}
+
+bool StoreText(const QString& key, const TPageText& text) {
+    return WriteRegValues(key, {{TPageLookControl::kFamilySetting, text.Family},
+                                {TPageLookControl::kSizeSetting, text.SizePx},
+                                {TPageLookControl::kLineSetting, text.LineSpacingPercent},
+                                {TPageLookControl::kWidthSetting, text.MaxWidthEm}});
+}
+
+std::optional<TPageText> TextOfBook(const TPageLook& look, const QString& host) {
+    const auto it = look.BookText.find(host);
+    if (host.isEmpty() || it == look.BookText.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace
 
 TPageLookControl::TPageLookControl(Tfm_BaseForm& window, QMenu& viewMenu)
     : QObject(&window), FWindow(window) {
     FLook.Theme = PageThemeOf(FWindow.ReadSettingInteger(kThemeSetting, 0));
     FLook.WebPages = FWindow.ReadSettingInteger(kWebSetting, 0) != 0;
-    FLook.Text.Family = FWindow.ReadSettingString(kFamilySetting, QString());
-    FLook.Text.SizePx = std::clamp(FWindow.ReadSettingInteger(kSizeSetting, 0), 0, 72);
-    FLook.Text.LineSpacingPercent = std::clamp(FWindow.ReadSettingInteger(kLineSetting, 0), 0, 400);
-    FLook.Text.MaxWidthEm = std::clamp(FWindow.ReadSettingInteger(kWidthSetting, 0), 0, 400);
+    FLook.Text = TextStoredUnder(ProgramSettingsKey());
 
     viewMenu.addSeparator();
     FThemeMenu = viewMenu.addMenu(QStringLiteral("页面主题"));
@@ -61,20 +91,76 @@ void TPageLookControl::Attach(TWebBrowser* browser) {
 }
 
 void TPageLookControl::SetLook(const TPageLook& look) {
-    const TPageLook before = FLook;
-    FLook = look;
+    TPageLook next = look;
+    next.BookText = FLook.BookText;
+    Commit(next);
+}
+
+QString TPageLookControl::BookTextKey(const std::string& bookKey) {
+    // A book's file name is anyone's text: the key is made of hex digits only.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(bookKey), QCryptographicHash::Sha256)
+            .toHex()
+            .left(32);
+    return ProgramSettingsKey() + QLatin1Char('\\') + QLatin1String(kBookTextKey) + QLatin1Char('\\') +
+           QString::fromLatin1(digest);
+}
+
+void TPageLookControl::BookOpened(const std::string& bookKey) {
+    FBookKey = bookKey;
+    FBookHost = QString::fromStdString(BookOrigins().Current()).toLower();
+    if (FBookKey.empty()) FBookHost.clear();
+    // Tabs may still show pages of books opened before, under their hosts; hosts no longer served go.
+    TPageLook look = FLook;
+    for (auto it = look.BookText.begin(); it != look.BookText.end();)
+        it = BookOrigins().ClosedBook(it->first.toStdString()) ? std::next(it) : look.BookText.erase(it);
+    if (!FBookHost.isEmpty()) {
+        const QString key = BookTextKey(FBookKey);
+        if (!RegValueNames(key).isEmpty()) look.BookText[FBookHost] = TextStoredUnder(key);
+    }
+    if (look == FLook) return;
+    FLook = std::move(look);
+    ApplyToBrowsers();
+}
+
+std::optional<TPageText> TPageLookControl::BookText() const {
+    return TextOfBook(FLook, FBookHost);
+}
+
+void TPageLookControl::SetBookText(const std::optional<TPageText>& text) {
+    Commit(WithBookText(FLook, text));
+}
+
+TPageLook TPageLookControl::WithBookText(TPageLook look, const std::optional<TPageText>& text) const {
+    if (FBookHost.isEmpty()) return look;
+    if (text)
+        look.BookText[FBookHost] = *text;
+    else
+        look.BookText.erase(FBookHost);
+    return look;
+}
+
+void TPageLookControl::Commit(const TPageLook& look) {
+    const TPageLook before = std::exchange(FLook, look);
     ShowChecks();
-    if (look == before) return;
+    if (FLook == before) return;
+    ApplyToBrowsers();
+    if (FLook.Theme != before.Theme || FLook.WebPages != before.WebPages) {
+        FWindow.WriteSettingInteger(kThemeSetting, static_cast<int>(FLook.Theme));
+        FWindow.WriteSettingInteger(kWebSetting, FLook.WebPages ? 1 : 0);
+    }
+    if (!(FLook.Text == before.Text))
+        NoticeSettingsWrite(&FWindow, StoreText(ProgramSettingsKey(), FLook.Text));
+    const std::optional<TPageText> had = TextOfBook(before, FBookHost), has = TextOfBook(FLook, FBookHost);
+    if (had != has) {
+        const QString key = BookTextKey(FBookKey);
+        NoticeSettingsWrite(&FWindow, has ? StoreText(key, *has) : DeleteRegKey(key));
+    }
+}
+
+void TPageLookControl::ApplyToBrowsers() {
     for (const QPointer<TWebBrowser>& browser : FBrowsers)
         if (browser) ApplyPageLook(*browser->page(), FLook);
-    FWindow.WriteSettingInteger(kThemeSetting, static_cast<int>(FLook.Theme));
-    FWindow.WriteSettingInteger(kWebSetting, FLook.WebPages ? 1 : 0);
-    if (!(FLook.Text == before.Text)) {
-        FWindow.WriteSettingString(kFamilySetting, FLook.Text.Family);
-        FWindow.WriteSettingInteger(kSizeSetting, FLook.Text.SizePx);
-        FWindow.WriteSettingInteger(kLineSetting, FLook.Text.LineSpacingPercent);
-        FWindow.WriteSettingInteger(kWidthSetting, FLook.Text.MaxWidthEm);
-    }
 }
 
 void TPageLookControl::ShowChecks() {
@@ -83,14 +169,22 @@ void TPageLookControl::ShowChecks() {
 }
 
 void TPageLookControl::EditText() {
-    const TPageText before = FLook.Text;
-    // Applied live while the dialog is open; a cancel takes the change back.
-    const auto preview = [this](const TPageText& text) {
-        TPageLook look = FLook;
-        look.Text = text;
-        SetLook(look);
+    const TPageText reader = FLook.Text;
+    const std::optional<TPageText> book = BookText();
+    // Applied live while the dialog is open; a cancel takes the change back. The book's own settings and
+    // the reader's change together: one pass over the pages.
+    const auto show = [this](const TPageText& readerText, const std::optional<TPageText>& bookText) {
+        TPageLook look = WithBookText(FLook, bookText);
+        look.Text = readerText;
+        Commit(look);
     };
-    if (!EditPageText(&FWindow, before, preview)) preview(before);
+    const auto preview = [&](const TPageTextChoice& choice) {
+        if (choice.BookOnly)
+            show(reader, choice.Text);
+        else
+            show(choice.Text, std::nullopt);
+    };
+    if (!EditPageText(&FWindow, reader, book, !FBookHost.isEmpty(), preview)) show(reader, book);
 }
 
 } // namespace wdx

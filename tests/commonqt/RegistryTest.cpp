@@ -72,6 +72,22 @@ TEST(Registry, KeyPathsAreSeparateGroups) {
     EXPECT_EQ(wdx::ReadRegInteger(QStringLiteral("Software\\WDXReader3\\Guide\\"), "MaskerCount", 0), 2);
 }
 
+TEST(Registry, DeletingAKeyTakesItsValuesAndKeysBelowAndNothingBeside) {
+    const QString book = QStringLiteral("Software\\WDXReader3\\Look\\ab");
+    ASSERT_TRUE(wdx::WriteRegValues(book, {{"Size", 20}, {"Family", QStringLiteral("宋体")}}));
+    ASSERT_TRUE(wdx::WriteRegInteger(book + QStringLiteral("\\Deeper"), "Size", 1));
+    ASSERT_TRUE(wdx::WriteRegInteger(QStringLiteral("Software\\WDXReader3\\Look\\abc"), "Size", 30));
+    ASSERT_TRUE(wdx::WriteRegInteger(QStringLiteral("Software\\WDXReader3\\Look"), "ab", 7));
+    ASSERT_TRUE(wdx::DeleteRegKey(book));
+    EXPECT_TRUE(wdx::RegValueNames(book).isEmpty());
+    EXPECT_EQ(wdx::ReadRegInteger(book + QStringLiteral("\\Deeper"), "Size", -1), -1);
+    EXPECT_EQ(wdx::ReadRegInteger(QStringLiteral("Software\\WDXReader3\\Look\\abc"), "Size", -1), 30);
+    EXPECT_EQ(wdx::ReadRegInteger(QStringLiteral("Software\\WDXReader3\\Look"), "ab", -1), 7);
+    EXPECT_TRUE(wdx::DeleteRegKey(book));                  // gone already
+    EXPECT_FALSE(wdx::DeleteRegKey(QStringLiteral("\\"))); // never the whole store
+    EXPECT_EQ(wdx::ReadRegInteger(QStringLiteral("Software\\WDXReader3\\Look"), "ab", -1), 7);
+}
+
 TEST(Registry, IntegersRoundTrip) {
     for (int value : {0, 1, -1, 42, INT_MAX, INT_MIN}) {
         ASSERT_TRUE(wdx::WriteRegInteger(kKey, "Number", value));

@@ -1,6 +1,7 @@
 // Page themes in the real engine: what the page's computed styles and the view's pixels show.
 #include "WebTestSupport.h"
 #include "support/Contrast.h"
+#include "support/FrameSampler.h"
 #include "support/HttpTestServer.h"
 
 #include "webview/PageTheme.h"
@@ -222,26 +223,14 @@ TEST_F(PageTheme, NoWhiteFrameWhileAPageLoadsAtNight) {
         look.WebPages = true;
         ApplyPageLook(*view->page(), look);
         view->show();
-        int white = 0;
-        frames = 0;
         bool finished = false;
         QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&] { finished = true; });
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const QImage shot = view->grab().toImage();
-            if (shot.isNull()) return;
-            ++frames;
-            double sum = 0;
-            for (int y = 0; y < shot.height(); y += 10)
-                for (int x = 0; x < shot.width(); x += 10)
-                    sum += shot.pixelColor(x, y).lightnessF();
-            if (sum / ((shot.height() / 10 + 1) * (shot.width() / 10 + 1)) > 0.6) ++white;
-        });
-        sampler.start(20);
+        FrameSampler sampler([&view]() -> QWidget* { return view.get(); });
         view->Navigate(server.Url("/").toStdString());
         EXPECT_TRUE(WaitUntil([&] { return finished; }));
-        sampler.stop();
-        return white;
+        sampler.Stop();
+        frames = sampler.Frames();
+        return sampler.WhiteFrames();
     };
     int frames = 0;
     EXPECT_EQ(whiteFrames(TPageTheme::Night, frames), 0);

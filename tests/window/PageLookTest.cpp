@@ -5,14 +5,26 @@
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
+#include "common/Registry.h"
+#include "library/NoteStore.h"
 #include "support/Contrast.h"
+#include "support/FrameSampler.h"
 #include "window/PageLook.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -76,6 +88,31 @@ protected:
     }
     bool Dark(TWebBrowser* browser = nullptr) {
         return WaitUntil([&] { return BodyGround(browser).lightnessF() < 0.2; });
+    }
+    // The font size of the book page's paragraph in `browser`, in pixels.
+    double ParagraphSize(TWebBrowser* browser = nullptr) {
+        return RunJs(Page(browser), "parseFloat(getComputedStyle(document.getElementById('p')).fontSize)")
+            .toDouble();
+    }
+    bool WaitSize(double px, TWebBrowser* browser = nullptr) {
+        return WaitUntil([&] { return ParagraphSize(browser) == px; });
+    }
+    // "字体与版式…" from the menu, the dialog filled in by `fill` as the user does, which ends it.
+    void EditText(const std::function<void(QDialog&)>& fill) {
+        auto* control = window->findChild<TPageLookControl*>();
+        ASSERT_TRUE(control);
+        bool filled = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (filled || !dialog || dialog->objectName() != QLatin1String("fm_PageText")) return;
+            filled = true;
+            fill(*dialog);
+            if (dialog->isVisible()) dialog->reject(); // a fill that failed leaves no dialog behind
+        });
+        poll.start(20);
+        control->TextAction()->trigger();
+        EXPECT_TRUE(filled);
     }
     void Shot(QWidget& widget, const QString& name) {
         const QString folder = QStringLiteral(WDX_BINARY_DIR "/screenshots");
@@ -221,4 +258,130 @@ TEST_F(PageLook, DISABLED_BooksFromTheEnvironmentInEveryTheme) {
             window->OpenWdx(Tfm_WDXReader3::HelpBookPath()); // another book between, so the next open is one
         }
     }
+}
+
+// A book's own text settings: "仅用于本书" in the dialog gives book A settings of its own, which reach every
+// tab showing A at once and never book B; they outlive a restart, and unchecking it gives A the reader's
+// settings back for good. They are kept under a digest, never under the book's name.
+TEST_F(PageLook, ABooksOwnTextSettingsWinForThatBookAlone) {
+    const std::string bookA = PackBook(dir.File("books/甲 [A]=1;.wdx"));
+    const std::string bookB = PackBook(dir.File("books/b.wdx"));
+    ASSERT_TRUE(WriteRegInteger("Software\\WDXReader3", "RestoreSession", 0)); // each start opens its books
+    Start();
+    auto* control = window->findChild<TPageLookControl*>();
+    ASSERT_TRUE(control);
+    TPageLook look = control->Look();
+    look.Text.SizePx = 18; // the reader's own size, for every book
+    control->SetLook(look);
+    window->OpenWdx(Utf8ToGbk(bookA));
+    ASSERT_TRUE(WaitText("BOOK-PAGE"));
+    EXPECT_TRUE(WaitSize(18)) << ParagraphSize();
+    TWebBrowser* second = window->NewBrowserTab();
+    second->Navigate(std::string(Tdm_wdxServer::kBaseURL) + "one.htm");
+    ASSERT_TRUE(WaitText("BOOK-PAGE", second));
+
+    EditText([this](QDialog& dialog) {
+        auto* only = dialog.findChild<QCheckBox*>("chk_BookOnly");
+        auto* size = dialog.findChild<QSpinBox*>("spn_Size");
+        ASSERT_TRUE(only && size);
+        EXPECT_TRUE(only->isEnabled());
+        EXPECT_FALSE(only->isChecked());
+        EXPECT_EQ(size->value(), 18);
+        only->click();
+        size->setValue(26);
+        Shot(dialog, QStringLiteral("page-text-book-only"));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(WaitSize(26)) << ParagraphSize(); // both tabs of A, at once
+    EXPECT_TRUE(WaitSize(26, second)) << ParagraphSize(second);
+    EXPECT_EQ(control->Look().Text.SizePx, 18);
+    const QString key = TPageLookControl::BookTextKey(BookKey(
+        QFile::encodeName(QFileInfo(QString::fromStdString(bookA)).absoluteFilePath()).toStdString()));
+    EXPECT_EQ(ReadRegInteger(key, TPageLookControl::kSizeSetting, 0), 26);
+    {
+        QSettings store(QString::fromStdString(dir.File("config/WDXReader3/WDXReader3.ini")),
+                        QSettings::IniFormat);
+        store.beginGroup("Software/WDXReader3/PageText");
+        const QStringList books = store.childGroups();
+        ASSERT_EQ(books.size(), 1);
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(books[0]).hasMatch())
+            << books[0].toStdString();
+    }
+
+    // Book B, opened in a tab of its own, has the reader's size; A's pages, still in their tabs, keep A's.
+    TWebBrowser* third = window->NewBrowserTab();
+    window->OpenWdx(Utf8ToGbk(bookB));
+    ASSERT_TRUE(WaitText("BOOK-PAGE", third));
+    EXPECT_TRUE(WaitSize(18, third)) << ParagraphSize(third);
+    EXPECT_EQ(ParagraphSize(), 26);
+    EXPECT_EQ(ParagraphSize(second), 26);
+    EXPECT_FALSE(control->BookText().has_value());
+
+    // The next start: B with the reader's size, A with its own, the check set for it.
+    window.reset();
+    Start();
+    window->OpenWdx(Utf8ToGbk(bookB));
+    ASSERT_TRUE(WaitText("BOOK-PAGE"));
+    EXPECT_TRUE(WaitSize(18)) << ParagraphSize();
+    window->OpenWdx(Utf8ToGbk(bookA));
+    ASSERT_TRUE(WaitUntil([&] { return window->Server().Book() && Text().contains("BOOK-PAGE"); }));
+    EXPECT_TRUE(WaitSize(26)) << ParagraphSize();
+
+    // Unchecked: the fields show the reader's settings, and A follows them, also after the next start.
+    EditText([](QDialog& dialog) {
+        auto* only = dialog.findChild<QCheckBox*>("chk_BookOnly");
+        auto* size = dialog.findChild<QSpinBox*>("spn_Size");
+        ASSERT_TRUE(only && size);
+        EXPECT_TRUE(only->isChecked());
+        EXPECT_EQ(size->value(), 26);
+        only->click();
+        EXPECT_EQ(size->value(), 18);
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_TRUE(WaitSize(18)) << ParagraphSize();
+    EXPECT_TRUE(RegValueNames(key).isEmpty());
+    window.reset();
+    Start();
+    window->OpenWdx(Utf8ToGbk(bookA));
+    ASSERT_TRUE(WaitText("BOOK-PAGE"));
+    control = window->findChild<TPageLookControl*>();
+    ASSERT_TRUE(control);
+    EXPECT_FALSE(control->BookText().has_value());
+    look = control->Look();
+    look.Text.SizePx = 21;
+    control->SetLook(look); // the reader's size changes: A's page follows it
+    EXPECT_TRUE(WaitSize(21)) << ParagraphSize();
+}
+
+// The very first page of a start at night: with the night theme saved, a window made fresh on the help book
+// paints no frame of that page's load with a white ground, sampled from the moment the window is shown until
+// the page is there; the same start in the default theme does show white frames to the same sampling.
+TEST_F(PageLook, TheFirstPageOfAStartAtNightIsNeverWhite) {
+    const QString help = QString::fromLocal8Bit(Tfm_WDXReader3::HelpBookPath());
+    const auto firstStart = [&](TPageTheme theme, int& frames) {
+        EXPECT_TRUE(WriteRegInteger("Software\\WDXReader3", TPageLookControl::kThemeSetting, int(theme)));
+        // The window's page from the moment the window is there and shown, before Start returns.
+        FrameSampler sampler([]() -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* reader = qobject_cast<Tfm_WDXReader3*>(top); reader && reader->isVisible())
+                    return reader->findChild<TWebBrowser*>("wb_home");
+            return nullptr;
+        });
+        Start({help});
+        EXPECT_TRUE(WaitUntil(
+            [&] { return Text().contains(QStringLiteral("WDXReader3 帮助")) && !window->wb_home->Busy(); }));
+        // The recolouring comes a moment after the document is parsed: frames are taken on past it.
+        RunJs(Page(), "1");
+        const int seen = sampler.Frames();
+        EXPECT_TRUE(WaitUntil([&] { return sampler.Frames() >= seen + 10; }));
+        sampler.Stop();
+        if (theme == TPageTheme::Night) Shot(*window, QStringLiteral("night-first-start"));
+        frames = sampler.Frames();
+        window.reset();
+        return sampler.WhiteFrames();
+    };
+    int frames = 0;
+    EXPECT_EQ(firstStart(TPageTheme::Night, frames), 0) << frames << " frames";
+    EXPECT_GE(frames, 10);
+    EXPECT_GT(firstStart(TPageTheme::Default, frames), 0) << frames << " frames";
 }
