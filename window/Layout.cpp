@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -168,20 +169,19 @@ void Tfm_WDXReader3::CreateMenus() {
     };
     mm1 = Named(new QMenuBar(this), "mm1");
     mm1->setNativeMenuBar(false);
-    // Each menu opens with Alt and its letter, shown after its caption as the user's other programs show it.
-    mm1File = Named(mm1->addMenu("文件(&F)"), "mm1File");
+    mm1File = Named(mm1->addMenu("文件"), "mm1File");
     mm1File->addActions({act_NewTab, act_openfile, act_Library, act_saveas});
     mm1File->addSeparator();
     mm1File->addActions({act_print, act_WDXAttr});
     mm1File->addSeparator();
     mm1File->addAction(act_exit);
 
-    mm1Edit = Named(mm1->addMenu("编辑(&E)"), "mm1Edit");
+    mm1Edit = Named(mm1->addMenu("编辑"), "mm1Edit");
     mm1Edit->addActions({act_WDXCopy, act_WDXSelectAll});
     mm1Edit->addSeparator();
     mm1Edit->addActions({act_WDXSearch, act_WDXViewSource});
 
-    mm1View = Named(mm1->addMenu("视图(&V)"), "mm1View");
+    mm1View = Named(mm1->addMenu("视图"), "mm1View");
     mniN_NavForm = item(mm1View, "mniN_NavForm", "导航条");
     mniN_NavForm->setCheckable(true);
     mm1View->addAction(act_NavTree);
@@ -200,7 +200,7 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1View->addSeparator();
     mm1View->addAction(act_FullScreen);
 
-    mm1Tools = Named(mm1->addMenu("工具(&T)"), "mm1Tools");
+    mm1Tools = Named(mm1->addMenu("工具"), "mm1Tools");
     mm1Tools->addAction(act_ref);
     mm1Tools->addSeparator();
     mm1Tools->addActions({act_WDXComment, act_WDXShared});
@@ -222,10 +222,22 @@ void Tfm_WDXReader3::CreateMenus() {
     mm1Tools->addSeparator();
     mm1Tools->addAction(act_RememberPosition);
 
-    mm1Help = Named(mm1->addMenu("帮助(&H)"), "mm1Help");
+    mm1Help = Named(mm1->addMenu("帮助"), "mm1Help");
     mm1Help->addActions({act_Help, act_Update});
     mm1Help->addSeparator();
     mm1Help->addAction(atc_about);
+    // The captions carry no letter of their own: Alt and the menu's usual letter opens it all the same,
+    // wherever the focus is in the window (the page included).
+    const std::pair<QMenu*, Qt::Key> letters[] = {{mm1File, Qt::Key_F},
+                                                  {mm1Edit, Qt::Key_E},
+                                                  {mm1View, Qt::Key_V},
+                                                  {mm1Tools, Qt::Key_T},
+                                                  {mm1Help, Qt::Key_H}};
+    for (const auto& [menu, letter] : letters) {
+        auto* opener = new QShortcut(QKeySequence(Qt::ALT | letter), this);
+        connect(opener, &QShortcut::activated, this,
+                [this, menu = menu] { mm1->setActiveAction(menu->menuAction()); });
+    }
 
     pm_Main = Named(new QMenu(this), "pm_Main");
     pm_Main->addAction(act_ref);

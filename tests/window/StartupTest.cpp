@@ -152,7 +152,7 @@ TEST_F(Startup, MenusInOrder) {
     QStringList titles;
     for (const QAction* a : w.mm1->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"文件(&F)", "编辑(&E)", "视图(&V)", "工具(&T)", "帮助(&H)"}));
+    EXPECT_EQ(titles, (QStringList{"文件", "编辑", "视图", "工具", "帮助"}));
     EXPECT_EQ(Entries(w.mm1File), (QStringList{"新建标签页", "打开...", "书架...", "另存为...", "-",
                                                "打印预览", "文件属性", "-", "退出"}));
     EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签", "-",
