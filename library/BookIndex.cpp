@@ -190,7 +190,9 @@ std::unique_ptr<TBookIndex> TBookIndex::Open(const std::string& folder, const TW
                 }
                 to->push_back(static_cast<int32_t>(record));
             }
-        return PrepareSql(db, "SELECT lists, checksum FROM postings WHERE id = ?1", index->query_, why);
+        return PrepareSql(db, "SELECT lists, checksum FROM postings WHERE id = ?1", index->query_, why) &&
+               PrepareSql(db, "SELECT 1 FROM postings INDEXED BY postings_sums WHERE id = ?1", index->listed_,
+                          why);
     };
     if (!sound()) {
         index->Reject(why);
@@ -203,6 +205,7 @@ void TBookIndex::Reject(const std::string& why) {
     DebugLog("TBookIndex", path_ + ": " + why + "; searching without it, it is built again");
     failed_ = true;
     query_.reset();
+    listed_.reset();
     db_.reset();
     // Only the file that was looked at: one built again meanwhile stays.
     struct stat st {};
@@ -226,6 +229,17 @@ bool TBookIndex::Records(TGram gram, std::vector<int32_t>& records, std::string&
                 error = "it holds a list of records that is damaged or names a record the book does not have";
         } else if (rc != SQLITE_DONE) {
             error = SqliteError(db_.get());
+        } else {
+            // Proven whole on opening by the tree of numbers: a row that tree lists and the table lacks is a
+            // damaged table, not a block without records.
+            sqlite3_stmt* listed = listed_.get();
+            sqlite3_bind_int64(listed, 1, parts_[part].Id << kPrefixBits | gram >> 8);
+            const int found = sqlite3_step(listed);
+            if (found == SQLITE_ROW)
+                error = "a row of lists it was made with is missing";
+            else if (found != SQLITE_DONE)
+                error = SqliteError(db_.get());
+            sqlite3_reset(listed);
         }
         sqlite3_reset(q);
     }

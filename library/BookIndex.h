@@ -66,6 +66,7 @@ private:
     ino_t inode_ = 0;
     TSqliteDb db_;
     TSqliteStatement query_;
+    TSqliteStatement listed_; // whether the tree of numbers lists a row
     struct TPart {
         int64_t Id;
         int32_t First;

@@ -6,7 +6,7 @@
 namespace wdx {
 
 constexpr int32_t kIndexApplicationId = 0x57445849; // "WDXI"
-constexpr int32_t kIndexFormat = 4;
+constexpr int32_t kIndexFormat = 5;
 
 // The book's records are indexed in parts, each a run of records from the part's first record to the next
 // part's: a part is gathered and sorted in memory of its own, on any worker, and written as one piece.
@@ -23,6 +23,9 @@ constexpr const char* kIndexSchema =
     "CREATE TABLE unindexed(record INTEGER PRIMARY KEY);" // read, not text: proposed for every key
     "CREATE TABLE parts(id INTEGER PRIMARY KEY, first INTEGER NOT NULL UNIQUE);"
     // The checksum before the lists: the rows' checksums are read without the lists' overflow pages.
-    "CREATE TABLE postings(id INTEGER PRIMARY KEY, checksum INTEGER NOT NULL, lists BLOB NOT NULL);";
+    "CREATE TABLE postings(id INTEGER PRIMARY KEY, checksum INTEGER NOT NULL, lists BLOB NOT NULL);"
+    // The rows' numbers and checksums once more, in a tree of their own: proving the index whole on opening
+    // reads this small tree, not every page of the lists.
+    "CREATE INDEX postings_sums ON postings(id, checksum);";
 
 } // namespace wdx

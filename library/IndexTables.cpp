@@ -58,11 +58,11 @@ bool ReadIndexTables(sqlite3* db, TIndexTables& tables, std::string& error) {
 bool ReadIndexRows(sqlite3* db, TIndexRows& rows, std::string& error) {
     rows = TIndexRows();
     uint32_t crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    const bool ok =
-        EachRow(db, "SELECT id, checksum FROM postings ORDER BY id", error, [&](sqlite3_stmt* st) {
-            crc = Add(Add(crc, sqlite3_column_int64(st, 0)), sqlite3_column_int64(st, 1));
-            ++rows.Count;
-        });
+    const bool ok = EachRow(db, "SELECT id, checksum FROM postings INDEXED BY postings_sums ORDER BY id",
+                            error, [&](sqlite3_stmt* st) {
+                                crc = Add(Add(crc, sqlite3_column_int64(st, 0)), sqlite3_column_int64(st, 1));
+                                ++rows.Count;
+                            });
     rows.Checksum = crc;
     return ok;
 }

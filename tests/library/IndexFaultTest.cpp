@@ -347,3 +347,46 @@ TEST(IndexFaults, AnIndexWithoutAllItsRowsIsNotUsed) {
         ExpectExact(x.book, index.get());
     }
 }
+
+// Rows gone from the table of lists while the tree of their numbers still lists them (a damaged file the
+// opening check cannot see, since it reads only that tree): a lookup that meets such a row fails, the index
+// is not used again, and the search reads every record, finding what it finds.
+TEST(IndexFaults, RowsGoneBehindTheTreeOfTheirNumbersAreNoticedWhenLookedUp) {
+    Indexed x;
+    ASSERT_NE(x.index, nullptr);
+    x.index.reset();
+    const std::string folder = x.cache.Path().string();
+    const std::string file = IndexFileFor(folder, x.book.Reader().FileName());
+    const auto exec = [&](const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    // The tree is hidden from the schema while rows are deleted, then named again at its old root.
+    std::string root, sql;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT rootpage, sql FROM sqlite_schema WHERE name = 'postings_sums'",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        root = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    exec("PRAGMA writable_schema=ON; DELETE FROM sqlite_schema WHERE name = 'postings_sums'");
+    exec("DELETE FROM postings WHERE id % 3 = 0");
+    exec(
+        "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES('index', 'postings_sums', 'postings', " +
+        root + ", '" + sql + "')");
+    LogLines log;
+    auto index = TBookIndex::Open(folder, x.book.Reader());
+    ASSERT_NE(index, nullptr); // the tree of numbers is whole
+    ExpectExact(x.book, index.get());
+    EXPECT_TRUE(log.Has("a row of lists it was made with is missing"));
+}
