@@ -16,7 +16,7 @@ TContentItem* NewContentItem(TContentNode* node, int32_t recordNo, std::string_v
     item->RecordNo = recordNo;
     const size_t len = std::min<size_t>(path.size(), 255);
     item->Path[0] = static_cast<uint8_t>(len);
-    std::memcpy(item->Path + 1, path.data(), len);
+    if (len) std::memcpy(item->Path + 1, path.data(), len); // an empty view may carry no data at all
     return item;
 }
 

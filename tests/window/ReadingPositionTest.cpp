@@ -53,6 +53,13 @@ std::string PackThreePages(const std::string& file, const std::string& marker, b
 
 class ReadingPositions : public WindowFixture {
 protected:
+    // These tests are about a book's own reading position: the tabs of the last session, brought back on a
+    // restart, would show the book before the test opens it.
+    Tfm_WDXReader3& Start() {
+        Tfm_WDXReader3& w = WindowFixture::Start();
+        w.findChild<QAction*>("act_RestoreSession")->setChecked(false);
+        return w;
+    }
     void SetUp() override {
         WindowFixture::SetUp();
         bookA = PackThreePages(dir.File("books/a.wdx"), "A");
