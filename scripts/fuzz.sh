@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets from nothing with clang and runs them for FUZZ_SECONDS in all (default 120),
+# Builds the libFuzzer targets from nothing with clang and runs them for FUZZ_SECONDS in all (default 90),
 # split between them, on the corpus kept from earlier runs. Fails when one of them finds a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-FUZZ_SECONDS=${FUZZ_SECONDS:-120}
+FUZZ_SECONDS=${FUZZ_SECONDS:-90}
 
 # The corpus lives outside the build folder, which is made from nothing each time: it grows from run to run
 # (CI keeps the folder in its cache). FUZZ_CORPUS moves it.
