@@ -122,7 +122,9 @@ protected:
     // The book's path as the window takes it (GBK) from a UTF-8 file-system path.
     static std::string G(const std::string& utf8Path) { return Utf8ToGbk(utf8Path); }
 
-    QString Location(TWebBrowser* browser = nullptr) { return TWebBrowser::ReaderAddress(Page(browser)->url()); }
+    QString Location(TWebBrowser* browser = nullptr) {
+        return TWebBrowser::ReaderAddress(Page(browser)->url());
+    }
     // Waits until the browser shows `address` and its text holds `part`.
     bool WaitPage(const QString& address, const QString& part, TWebBrowser* browser = nullptr) {
         return WaitUntil([&] { return Location(browser) == address && Text(browser).contains(part); });
@@ -152,7 +154,8 @@ protected:
     void OpenAndWait(const std::string& utf8Path) {
         window->OpenWdx(G(utf8Path));
         ASSERT_NE(window->Server().Book(), nullptr) << utf8Path;
-        ASSERT_TRUE(WaitPage("wdx://reader/index.htm", "第一章正文"));
+        ASSERT_TRUE(WaitPage("wdx://reader/index.htm", "第一章正文"))
+            << Location().toStdString() << " | " << Text().left(200).toStdString();
     }
     // The home page, as closing the home tab shows it.
     void ShowHome() {
@@ -391,7 +394,8 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
     } cases[] = {
         {book, "文件已打开", MB_ICONINFORMATION},
         // File names keep their letter case here: another name is another file, and it is not there.
-        {dir.File("BOOK.WDX"), QString::fromStdString("文件不存在：" + dir.File("BOOK.WDX")), MB_ICONEXCLAMATION},
+        {dir.File("BOOK.WDX"), QString::fromStdString("文件不存在：" + dir.File("BOOK.WDX")),
+         MB_ICONEXCLAMATION},
         {dir.File("missing.wdx"), QString::fromStdString("文件不存在：" + dir.File("missing.wdx")),
          MB_ICONEXCLAMATION},
         {dir.File("中文/缺少.htm"), QString::fromStdString("文件不存在：" + dir.File("中文/缺少.htm")),
