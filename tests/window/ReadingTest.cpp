@@ -563,7 +563,9 @@ TEST_F(Reading, WebHistoryLinksGoToTheWebWithEitherSchemeOrNone) {
         ASSERT_TRUE(WaitPage(server.Url("/news"), "新闻页面")) << Location().toStdString();
         ShowHome();
         ClickInPage(QString("a[href=\"open://|%1|\"]").arg(secure));
-        EXPECT_TRUE(WaitUntil([&] { return Location() == secure; })) << Location().toStdString();
+        // Its failed load ends (the engine's error page) before the next step opens a book into this tab.
+        EXPECT_TRUE(WaitUntil([&] { return Location() == secure && !w.wb_home->Busy(); }))
+            << Location().toStdString();
         EXPECT_EQ(messages.Requests().size(), said) << messages.LastText().toStdString();
         EXPECT_EQ(w.Server().Book() != nullptr, bookOpen);
     }
