@@ -3,6 +3,7 @@
 #include "common/BaseForm.h"
 #include "common/EngineSwitches.h"
 #include "common/FileTypeRegistration.h"
+#include "common/IconSearch.h"
 #include "common/ToolkitTranslations.h"
 #include "window/ReaderApplication.h"
 #include "window/SingleInstance.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     wdx::TReaderApplication app(argc, argv);
     wdx::InstallToolkitTranslations(app);
+    wdx::LeaveOutUncachedUserIcons();
     // The desktop matches the windows to the desktop entry (and its icon) by this name; the window's own
     // icon is the one the package installs.
     QGuiApplication::setDesktopFileName(QStringLiteral("wdxreader3"));

@@ -38,6 +38,9 @@
 
 namespace {
 
+// Both programs' windows.
+constexpr int kWidth = 1016;
+constexpr int kHeight = 600;
 constexpr const char* kBareMarker = "[bare] shown";
 constexpr const char* kReaderMarker = "[TWebBrowser.DocumentComplete] wdx://reader/01-index.htm";
 
@@ -47,7 +50,7 @@ int Bare(const char* file) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     QWebEngineView view;
-    view.resize(1016, 600);
+    view.resize(kWidth, kHeight);
     QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&view](bool) {
         view.page()->runJavaScript(QStringLiteral("document.title"), [](const QVariant& title) {
             std::fprintf(stderr, "%s %s\n", kBareMarker, title.toString().toUtf8().constData());
@@ -197,9 +200,14 @@ void PrintAgainst(const char* name, const Figures& program, const Figures& engin
 }
 
 // A reader's settings store in `home` (as the benchmark's environment names it) with the page theme `theme`.
+// The window is placed as large as the bare program's: the engine's work grows with the area it draws.
 void SaveTheme(const QString& home, int theme) {
     QSettings store(home + QStringLiteral("/config/WDXReader3/WDXReader3.ini"), QSettings::IniFormat);
     store.setValue(QStringLiteral("Software/WDXReader3/PageTheme"), theme);
+    store.setValue(QStringLiteral("Software/WDXReader3/WindowLeft"), 0);
+    store.setValue(QStringLiteral("Software/WDXReader3/WindowTop"), 0);
+    store.setValue(QStringLiteral("Software/WDXReader3/WindowWidth"), kWidth);
+    store.setValue(QStringLiteral("Software/WDXReader3/WindowHeight"), kHeight);
     store.sync();
 }
 
@@ -222,6 +230,7 @@ int main(int argc, char** argv) {
     QTemporaryDir readerHome, nightHome, beforeHome, bareHome;
     SaveTheme(readerHome.path(), 0);
     SaveTheme(nightHome.path(), 3);
+    SaveTheme(beforeHome.path(), 0);
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<Contender> contenders;
     contenders.push_back(
