@@ -156,8 +156,12 @@ void Tfm_WDXReader3::CreateActions() {
         {act_WDXNavPrev, "go-up", QStyle::SP_ArrowUp},
         {act_openfile, "document-open", QStyle::SP_DialogOpenButton},
     };
-    for (const auto& [action, name, standard] : icons)
-        action->setIcon(QIcon::fromTheme(QString::fromLatin1(name), s->standardIcon(standard)));
+    // The style's icon is made only where the theme has none: making it asks the theme again.
+    for (const auto& [action, name, standard] : icons) {
+        QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+        if (icon.isNull() || icon.availableSizes().isEmpty()) icon = s->standardIcon(standard);
+        action->setIcon(icon);
+    }
 }
 
 void Tfm_WDXReader3::CreateMenus() {
