@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets from nothing with clang and runs them for FUZZ_SECONDS in all (default 90),
 # split between them, on the corpus kept from earlier runs. Fails when one of them finds a fault.
+# Usage: fuzz.sh [build|run]: only the build, or only the run of targets built already; both by default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 FUZZ_SECONDS=${FUZZ_SECONDS:-90}
+step=${1:-all}
+case "$step" in all | build | run) ;; *) echo "usage: fuzz.sh [build|run]" >&2; exit 2 ;; esac
 
 # The corpus lives outside the build folder, which is made from nothing each time: it grows from run to run
 # (CI keeps the folder in its cache). FUZZ_CORPUS moves it.
 CORPUS=${FUZZ_CORPUS:-.fuzz-corpus}
 
-rm -rf build-fuzz
-# -O1 with line tables: what the sanitizers' reports need, built in less time than -O2 with full debug data.
-CC=clang CXX=clang++ scripts/build.sh build-fuzz -DWDX_FUZZ=ON -DWDX_WITH_QT=OFF -DWDX_TESTS=OFF -DWDX_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+if [ "$step" != run ]; then
+  rm -rf build-fuzz
+  # -O1 with line tables: what the sanitizers' reports need, built in less time than -O2 with full debug data.
+  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DWDX_FUZZ=ON -DWDX_WITH_QT=OFF -DWDX_TESTS=OFF -DWDX_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+fi
+[ "$step" != build ] || exit 0
 # Each target's share of the time, by weight: fuzz_book (raw bytes as a book) and fuzz_book_writer (valid
 # books the writer makes from the input, read back) the most; fuzz_contents (the contents parser) and
 # fuzz_index (a sound index changed anywhere) next; the smaller parsers (the settings file and the

@@ -67,24 +67,25 @@ TEST_P(Inflation, LibdeflateAnswersAsZlib) {
     if (c.Ok) EXPECT_EQ(either.Data.size(), c.Size);
 }
 
-const std::string kPage = Page();
-const std::string kStored = Deflated(kPage);
+const std::string kInflatedPage = Page();
+const std::string kStored = Deflated(kInflatedPage);
 
 INSTANTIATE_TEST_SUITE_P(
     Records, Inflation,
-    testing::Values(InflateCase{"Whole", kStored, kPage.size(), true},
+    testing::Values(InflateCase{"Whole", kStored, kInflatedPage.size(), true},
                     InflateCase{"Tiny", Deflated("x"), 1, true},
                     // A record announced shorter than its stream: the first bytes, as zlib gives them.
-                    InflateCase{"AnnouncedShorter", kStored, kPage.size() / 2, true},
+                    InflateCase{"AnnouncedShorter", kStored, kInflatedPage.size() / 2, true},
                     // Announced longer than the stream holds: the data ends early.
-                    InflateCase{"AnnouncedLonger", kStored, kPage.size() + 1, false},
+                    InflateCase{"AnnouncedLonger", kStored, kInflatedPage.size() + 1, false},
                     // A damaged checksum after the last byte zlib needs.
                     InflateCase{"DamagedChecksum", WithByte(kStored, kStored.size() - 1, '\x55'),
-                                kPage.size(), true},
-                    InflateCase{"Truncated", kStored.substr(0, kStored.size() / 2), kPage.size(), false},
+                                kInflatedPage.size(), true},
+                    InflateCase{"Truncated", kStored.substr(0, kStored.size() / 2), kInflatedPage.size(),
+                                false},
                     InflateCase{"Garbage", std::string(300, '\x7f'), 1000, false},
                     // Bytes after the stream are ignored.
-                    InflateCase{"TrailingBytes", kStored + "tail", kPage.size(), true},
+                    InflateCase{"TrailingBytes", kStored + "tail", kInflatedPage.size(), true},
                     // More than the plausible ratio: zlib alone, step by step.
                     InflateCase{"HugeRatio", Deflated(std::string(8 << 20, 'a')), 8 << 20, true}),
     [](const testing::TestParamInfo<InflateCase>& info) { return std::string(info.param.Name); });

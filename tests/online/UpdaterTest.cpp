@@ -14,7 +14,7 @@ namespace {
 
 using Reply = HttpTestServer::Reply;
 
-Reply Page(const std::string& body, int status = 200) {
+Reply UpdatePage(const std::string& body, int status = 200) {
     return Reply::Of(body, "Content-Type: text/html; charset=utf-8\r\n", status);
 }
 
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(UpdaterTest, QueryPathAndHandOver) {
-    server.Route("/wdx", Page("<!-- 1 -->\r\n[[ZareVirEve\r\n<b>kept</b>\n"));
+    server.Route("/wdx", UpdatePage("<!-- 1 -->\r\n[[ZareVirEve\r\n<b>kept</b>\n"));
     Run();
     const QByteArray expected =
         "/wdx?cl=WDXReader3&vs=20100208&mc=" + QByteArray::number(StrCRC32("mac not found"));
@@ -53,25 +53,26 @@ TEST_F(UpdaterTest, QueryPathAndHandOver) {
 
 TEST_F(UpdaterTest, MachineIdOfTheAdapters) {
     SetAdapterSource([] { return std::vector<NetAdapter>{{"eth0", "00:1A:2B:3C:4D:5E", false}}; });
-    server.Route("/wdx", Page("nothing"));
+    server.Route("/wdx", UpdatePage("nothing"));
     Run();
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_TRUE(server.Requests()[0].path.endsWith("&mc=" + QByteArray::number(StrCRC32("001A2B3C4D5E"))));
 }
 
 TEST_F(UpdaterTest, AnswerWithoutMarkerIsDiscarded) {
-    server.Route("/wdx", Page("<!-- 1 -->\r\n[[FRESS<item><title>x</title></item>]]"));
+    server.Route("/wdx", UpdatePage("<!-- 1 -->\r\n[[FRESS<item><title>x</title></item>]]"));
     Run();
     EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(UpdaterTest, FallBacksAreTriedAndReducedToText) {
-    server.Route("/wdx", Page("<html>not found</html>", 404));
-    server.Route("/f1", Page("<html><body>no marker</body></html>"));
+    server.Route("/wdx", UpdatePage("<html>not found</html>", 404));
+    server.Route("/f1", UpdatePage("<html><body>no marker</body></html>"));
     server.Route(
         "/f2",
-        Page("<html><head><title>t</title></head><body><p>&lt;!-- 1 --&gt;</p>"
-             "<p>[[ZareVirEve</p><script>document.write('x')</script><p>[[DATA ad]]</p></body></html>"));
+        UpdatePage(
+            "<html><head><title>t</title></head><body><p>&lt;!-- 1 --&gt;</p>"
+            "<p>[[ZareVirEve</p><script>document.write('x')</script><p>[[DATA ad]]</p></body></html>"));
     Run({Fallback("/f1"), Fallback("/f2")});
     EXPECT_EQ(server.CountFor("/f1"), 1);
     EXPECT_EQ(server.CountFor("/f2"), 1);
@@ -80,8 +81,8 @@ TEST_F(UpdaterTest, FallBacksAreTriedAndReducedToText) {
 }
 
 TEST_F(UpdaterTest, FirstFallBackWithTheMarkerEndsTheSearch) {
-    server.Route("/wdx", Page("", 500));
-    server.Route("/f1", Page("<p>[[ZareVirEve</p>"));
+    server.Route("/wdx", UpdatePage("", 500));
+    server.Route("/f1", UpdatePage("<p>[[ZareVirEve</p>"));
     Run({Fallback("/f1"), Fallback("/f2")});
     EXPECT_EQ(server.CountFor("/f2"), 0);
     ASSERT_EQ(posted.size(), 1u);
@@ -93,7 +94,7 @@ TEST_F(UpdaterTest, NothingPostedWhenAllFail) {
     closed.kind = Reply::Close;
     server.Route("/wdx", closed);
     server.Route("/f1", closed);
-    server.Route("/f2", Page(""));
+    server.Route("/f2", UpdatePage(""));
     Run({Fallback("/f1"), Fallback("/f2")});
     // Status 0 is asked again by the fall-back request (each request object's transport also resends once).
     EXPECT_EQ(server.CountPath("/wdx"), 4);

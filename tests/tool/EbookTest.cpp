@@ -41,13 +41,6 @@ std::string Pack(const TempDir& dir, const std::string& source) {
     return book;
 }
 
-std::string Field(const std::string& info, const std::string& name) {
-    const size_t at = info.find(name + ": ");
-    if (at == std::string::npos) return "<missing>";
-    const size_t start = at + name.size() + 2;
-    return info.substr(start, info.find('\n', start) - start);
-}
-
 } // namespace
 
 TEST(Ebook, ChmFromARealCompilerKeepsEveryFileItsContentsIndexAndTitle) {

@@ -4,6 +4,7 @@
 #include "library/NoteStore.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
+#include "tool/WdxRun.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ using namespace wdx;
 using namespace wdx::test;
 
 namespace {
-
-ProcessResult Wdx(std::vector<std::string> args) {
-    args.insert(args.begin(), WDX_TOOL_PATH);
-    return RunProcess(args);
-}
 
 const std::u16string kText = u"春天来了，燕子在屋檐下做窝。";
 

@@ -31,13 +31,6 @@ std::pair<ProcessResult, long> WdxPeakMemory(std::vector<std::string> args) {
     return {std::move(r), text.empty() ? -1 : std::stol(text)};
 }
 
-std::string Field(const std::string& info, const std::string& name) {
-    const size_t at = info.find(name + ": ");
-    if (at == std::string::npos) return "<missing>";
-    const size_t start = at + name.size() + 2;
-    return info.substr(start, info.find('\n', start) - start);
-}
-
 } // namespace
 
 TEST(WdxTool, PackInfoCatRoundTripWithPasswordAndPermissions) {

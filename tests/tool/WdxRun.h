@@ -14,6 +14,14 @@ inline ProcessResult Wdx(std::vector<std::string> args) {
     return RunProcess(args);
 }
 
+// The value of the line "NAME: value" of `wdx info`'s output; "<missing>" when there is none.
+inline std::string Field(const std::string& info, const std::string& name) {
+    const size_t at = info.find(name + ": ");
+    if (at == std::string::npos) return "<missing>";
+    const size_t start = at + name.size() + 2;
+    return info.substr(start, info.find('\n', start) - start);
+}
+
 // A small Chinese site in GBK: two pages (one in a sub-folder with a Chinese name), a style sheet and an
 // image.
 inline void MakeSite(const TempDir& dir) {

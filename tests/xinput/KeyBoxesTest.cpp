@@ -14,7 +14,7 @@ using namespace wdx::test;
 
 namespace {
 
-const std::vector<TXPage> kPages{
+const std::vector<TXPage> kKeyBoxPages{
     {"Alpha", "第一页正文 apple"},
     {"Beta", "第二页正文 apple pie apple"},
     {"Gamma", "第三页正文 grape"},
@@ -28,7 +28,7 @@ const char kMarks[] =
 
 TEST_F(XInput, EnterInTheToolBarKeyBoxMarksTheKeyInThePage) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kKeyBoxPages), "第一页正文");
     ASSERT_TRUE(XKey("ctrl+Down")); // to the page with two of the key
     ASSERT_TRUE(WaitText("第二页正文", Front()));
     ClickInto(w.cbb_Key);
@@ -43,7 +43,7 @@ TEST_F(XInput, EnterInTheToolBarKeyBoxMarksTheKeyInThePage) {
 
 TEST_F(XInput, EnterInTheFullTextKeyBoxSearchesTheBook) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kKeyBoxPages), "第一页正文");
     ClickInto(w.lbledt_FullSearchKey);
     ASSERT_TRUE(XType("apple"));
     ASSERT_TRUE(XKey("Return"));
@@ -61,7 +61,7 @@ TEST_F(XInput, EnterInTheFullTextKeyBoxSearchesTheBook) {
 
 TEST_F(XInput, EnterInTheIndexKeyBoxShowsTheEntryTyped) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kKeyBoxPages), "第一页正文");
     ClickInto(w.lbledt_IndexKey);
     ASSERT_TRUE(XType("gam"));
     ASSERT_TRUE(WaitUntil([&] { return w.lst_Indexs->currentIndex().data().toString() == "Gamma"; }, 5000))
@@ -72,7 +72,7 @@ TEST_F(XInput, EnterInTheIndexKeyBoxShowsTheEntryTyped) {
 
 TEST_F(XInput, EnterInTheAddressBoxWithItsCompletionListOpenGoesToTheAddressPicked) {
     Tfm_WDXReader3& w = StartOnScreen();
-    const std::string first = WriteXBook(dir.File("books/first.wdx"), "甲书", kPages);
+    const std::string first = WriteXBook(dir.File("books/first.wdx"), "甲书", kKeyBoxPages);
     const std::string second =
         WriteXBook(dir.File("books/second.wdx"), "乙书", {{"One", "乙书第一页"}, {"Two", "乙书第二页"}});
     const std::string third =

@@ -17,7 +17,7 @@ using namespace wdx::test;
 
 namespace {
 
-const std::vector<TXPage> kPages{
+const std::vector<TXPage> kFeedbackPages{
     {"Alpha", "第一页正文 apple apple apple"},
     {"Beta", "第二页正文"},
 };
@@ -44,7 +44,7 @@ TEST_F(XInput, CopyAndPrintKeysInAProtectedBookAreExplainedInTheStatusBar) {
     fields.Title = Utf8ToGbk("保护");
     fields.CanCopy = false;
     fields.CanPrint = false;
-    window->OpenWdx(Utf8ToGbk(WriteBookWith(dir.File("books/p.wdx"), fields, kPages)));
+    window->OpenWdx(Utf8ToGbk(WriteBookWith(dir.File("books/p.wdx"), fields, kFeedbackPages)));
     ASSERT_TRUE(WaitText("第一页正文", Front()));
     ASSERT_TRUE(ClickIntoPage());
     const size_t boxes = messages.Requests().size();
@@ -62,7 +62,7 @@ TEST_F(XInput, CopyAndPrintKeysInAProtectedBookAreExplainedInTheStatusBar) {
 
 TEST_F(XInput, CtrlTOpensTheHomePageInANewTabFromThePageOrTheAddressBox) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kFeedbackPages), "第一页正文");
     ASSERT_TRUE(ClickIntoPage());
     ASSERT_TRUE(XKey("ctrl+t"));
     ASSERT_EQ(w.pgc_Main->count(), 2);
@@ -79,7 +79,7 @@ TEST_F(XInput, CtrlTOpensTheHomePageInANewTabFromThePageOrTheAddressBox) {
 
 TEST_F(XInput, CtrlFDocksTheFindBarWhichCountsTheHitsAndEscClosesIt) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kFeedbackPages), "第一页正文");
     ASSERT_TRUE(ClickIntoPage());
     ASSERT_TRUE(XKey("ctrl+f"));
     ASSERT_TRUE(WaitUntil([&] { return w.pnl_Find->isVisible(); }));
@@ -104,7 +104,7 @@ TEST_F(XInput, AWrongPasswordTypedIntoThePromptIsAskedForAgain) {
     TBookFields fields;
     fields.Title = Utf8ToGbk("密书");
     fields.Password = "right";
-    const std::string book = WriteBookWith(dir.File("books/locked.wdx"), fields, kPages);
+    const std::string book = WriteBookWith(dir.File("books/locked.wdx"), fields, kFeedbackPages);
     InputDialogHook() = nullptr; // the real prompt
     const QStringList typed{"wrong", "right"};
     QStringList prompts;
@@ -134,7 +134,7 @@ TEST_F(XInput, AWrongPasswordTypedIntoThePromptIsAskedForAgain) {
 
 TEST_F(XInput, ADeletedBookmarkComesBackWithTheUndoButton) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kFeedbackPages), "第一页正文");
     ShowTabsHolding(w.lst_BookIndex);
     XClickAt(w.btn3, w.btn3->rect().center()); // 添加
     ASSERT_EQ(w.BookmarkModel()->rowCount(), 1);

@@ -12,7 +12,7 @@ using namespace wdx::test;
 
 namespace {
 
-const std::vector<TXPage> kPages{
+const std::vector<TXPage> kWindowKeyPages{
     {"Alpha", "第一页正文 apple"},
     {"Beta", "第二页正文 apple pie apple"},
     {"Gamma", "第三页正文 grape"},
@@ -22,7 +22,7 @@ const std::vector<TXPage> kPages{
 
 TEST_F(XInput, CtrlWClosesTheTabInFrontFromThePage) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     TWebBrowser* second = w.NewBrowserTab();
     ASSERT_TRUE(LoadAndWait(second->page(), QUrl(QStringLiteral("about:blank"))));
     ASSERT_EQ(w.pgc_Main->count(), 2);
@@ -40,7 +40,7 @@ TEST_F(XInput, CtrlWClosesTheTabInFrontFromThePage) {
 
 TEST_F(XInput, CtrlTabAndCtrlShiftTabGoRoundTheTabsFromThePageAndTheAddressBox) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(LoadAndWait(w.NewBrowserTab()->page(), QUrl(QStringLiteral("about:blank"))));
     w.pgc_Main->setCurrentIndex(0);
@@ -66,7 +66,7 @@ TEST_F(XInput, CtrlTabAndCtrlShiftTabGoRoundTheTabsFromThePageAndTheAddressBox) 
 
 TEST_F(XInput, CtrlDownAndCtrlUpStepThroughTheContentsFromThePage) {
     StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     ASSERT_TRUE(ClickIntoPage());
     const struct {
         const char* keys;
@@ -85,7 +85,7 @@ TEST_F(XInput, CtrlDownAndCtrlUpStepThroughTheContentsFromThePage) {
 
 TEST_F(XInput, AClickOnAContentsEntryShowsItsPage) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     ShowTabsHolding(w.tv_dirlist);
     QModelIndex gamma;
     for (int row = 0; row < w.tv_dirlist->model()->rowCount(); ++row)
@@ -100,7 +100,7 @@ TEST_F(XInput, AClickOnAContentsEntryShowsItsPage) {
 
 TEST_F(XInput, F9ShowsTheLibraryFromThePageAndFromTheContents) {
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     ASSERT_TRUE(ClickIntoPage());
     ASSERT_FALSE(w.fm_Library->isVisible());
     ASSERT_TRUE(XKey("F9"));
@@ -115,7 +115,7 @@ TEST_F(XInput, F9ShowsTheLibraryFromThePageAndFromTheContents) {
 
 TEST_F(XInput, CtrlWheelOverThePageZoomsItOneStepPerNotch) {
     StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     TWebBrowser* page = Front();
     QWidget* input = page->focusProxy() ? page->focusProxy() : page;
     const QPoint middle(input->width() / 2, input->height() / 2);
@@ -139,7 +139,7 @@ TEST_F(XInput, CtrlDownInAWebPageGoesToThePageNotToTheContents) {
         " addEventListener('keydown', function (e) { keys.push((e.ctrlKey ? 'ctrl+' : '') + e.key); });"
         "</script></body></html>");
     Tfm_WDXReader3& w = StartOnScreen();
-    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kPages), "第一页正文");
+    OpenBook(WriteXBook(dir.File("books/a.wdx"), "甲书", kWindowKeyPages), "第一页正文");
     TWebBrowser* page = Front();
     page->Navigate(web.Url("/").toStdString());
     ASSERT_TRUE(WaitText("WEB-PAGE", page));
