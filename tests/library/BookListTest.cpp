@@ -8,7 +8,7 @@
 namespace wdx::test {
 namespace {
 
-TBookRecord Book(const std::string& path, const std::string& title, int64_t size = 100) {
+TBookRecord BookRecord(const std::string& path, const std::string& title, int64_t size = 100) {
     TBookRecord b;
     b.Path = path;
     b.Title = Utf8ToGbk(title);
@@ -20,13 +20,13 @@ TBookRecord Book(const std::string& path, const std::string& title, int64_t size
 
 TEST(BookList, ARowAFileUpdatedInPlaceAndRemoved) {
     TBookList list;
-    EXPECT_EQ(list.Put(Book("/a.wdx", "甲")), 0);
-    EXPECT_EQ(list.Put(Book("/b.wdx", "乙")), 1);
-    EXPECT_EQ(list.Put(Book("/c.wdx", "丙")), 2);
+    EXPECT_EQ(list.Put(BookRecord("/a.wdx", "甲")), 0);
+    EXPECT_EQ(list.Put(BookRecord("/b.wdx", "乙")), 1);
+    EXPECT_EQ(list.Put(BookRecord("/c.wdx", "丙")), 2);
     list.SetLastRead("/b.wdx", 1700000000);
     list.SetMissing("/b.wdx", true);
     // The file read again: same row, new fields, present again, last read kept.
-    EXPECT_EQ(list.Put(Book("/b.wdx", "乙二", 200)), 1);
+    EXPECT_EQ(list.Put(BookRecord("/b.wdx", "乙二", 200)), 1);
     const TBookEntry& b = list.Books()[1];
     EXPECT_EQ(b.Book.Title, Utf8ToGbk("乙二"));
     EXPECT_EQ(b.Book.Stamp.Size, 200);
@@ -46,11 +46,11 @@ TEST(BookList, RemovingAFolderTakesItsUnreadBooksOnly) {
     TBookList list;
     ASSERT_TRUE(list.AddFolder("/books"));
     ASSERT_TRUE(list.AddFolder("/books2"));
-    list.Put(Book("/books/a.wdx", "甲"));
-    list.Put(Book("/books/deep/b.wdx", "乙"));
-    list.Put(Book("/books/read.wdx", "读过"));
-    list.Put(Book("/books2/c.wdx", "丙")); // a folder whose name starts like the removed one
-    list.Put(Book("/other/d.wdx", "丁"));
+    list.Put(BookRecord("/books/a.wdx", "甲"));
+    list.Put(BookRecord("/books/deep/b.wdx", "乙"));
+    list.Put(BookRecord("/books/read.wdx", "读过"));
+    list.Put(BookRecord("/books2/c.wdx", "丙")); // a folder whose name starts like the removed one
+    list.Put(BookRecord("/other/d.wdx", "丁"));
     list.SetLastRead("/books/read.wdx", 1700000000);
 
     EXPECT_TRUE(list.RemoveFolder("/books"));
@@ -72,10 +72,10 @@ TEST(BookList, FoldersAndBooksSurviveSaveAndLoad) {
     EXPECT_TRUE(list.AddFolder("/home/u/书"));
     EXPECT_FALSE(list.AddFolder("/home/u/书"));
     EXPECT_FALSE(list.AddFolder(""));
-    TBookRecord odd = Book("/odd\tname\n.wdx", "标题\\with\ttab");
+    TBookRecord odd = BookRecord("/odd\tname\n.wdx", "标题\\with\ttab");
     odd.Password = true;
     list.Put(odd);
-    list.Put(Book("/b.wdx", "乙"));
+    list.Put(BookRecord("/b.wdx", "乙"));
     list.SetLastRead("/b.wdx", 1700000001);
     list.SetMissing("/odd\tname\n.wdx", true);
     ASSERT_TRUE(list.Save(dir.File("lib.dat")));

@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::u16string kPage = u"第一章 春天\n燕子飞回来了。柳树发芽了。\n燕子在屋檐下做窝。\n";
+const std::u16string kMarkedPage = u"第一章 春天\n燕子飞回来了。柳树发芽了。\n燕子在屋檐下做窝。\n";
 
 TMark MarkOn(const std::string& book, const std::string& page, size_t start, size_t end) {
     TMark m;
     m.Book = book;
     m.Page = page;
-    m.Quote = QuoteOf(kPage, start, end);
+    m.Quote = QuoteOf(kMarkedPage, start, end);
     return m;
 }
 
@@ -60,9 +60,9 @@ TEST(NoteStore, MarksKeptPerBookAndPageAcrossReopening) {
     ASSERT_EQ(page.size(), 1u);
     const TMark& a = page[0];
     EXPECT_EQ(a.Id, id);
-    EXPECT_EQ(a.Quote.Exact, kPage.substr(7, 2));
-    EXPECT_EQ(a.Quote.Prefix, kPage.substr(0, 7));
-    EXPECT_EQ(a.Quote.Suffix, kPage.substr(9, TTextQuote::kContext));
+    EXPECT_EQ(a.Quote.Exact, kMarkedPage.substr(7, 2));
+    EXPECT_EQ(a.Quote.Prefix, kMarkedPage.substr(0, 7));
+    EXPECT_EQ(a.Quote.Suffix, kMarkedPage.substr(9, TTextQuote::kContext));
     EXPECT_EQ(a.Quote.Start, 7u);
     EXPECT_EQ(a.Note, "第一条笔记\n第二行");
     EXPECT_EQ(a.Colour, 2);
@@ -85,7 +85,7 @@ TEST(NoteStore, MarksKeptPerBookAndPageAcrossReopening) {
 TEST(NoteStore, DigestedQuoteLeavesNoWordsInTheFile) {
     TempDir dir;
     const std::string file = dir.File(TNoteStore::kFileName);
-    const size_t start = kPage.find(u"燕子在屋檐");
+    const size_t start = kMarkedPage.find(u"燕子在屋檐");
     {
         TNoteStore store;
         ASSERT_TRUE(store.Open(file));
@@ -108,7 +108,7 @@ TEST(NoteStore, DigestedQuoteLeavesNoWordsInTheFile) {
     ASSERT_TRUE(store.Open(file));
     const auto marks = store.MarksOf("/secret.wdx");
     ASSERT_EQ(marks.size(), 1u);
-    const auto found = FindQuote(u"新的一段。\n" + kPage, marks[0].Quote, "pw");
+    const auto found = FindQuote(u"新的一段。\n" + kMarkedPage, marks[0].Quote, "pw");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Start, start + 6);
 }

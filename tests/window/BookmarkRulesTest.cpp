@@ -3,15 +3,12 @@
 #include "window/BookmarkRules.h"
 
 #include "common/AnsiCodec.h"
+#include "support/GbkLiteral.h"
 
 #include <gtest/gtest.h>
 
 namespace wdx::test {
 namespace {
-
-std::string G(const char* utf8) {
-    return Utf8ToGbk(utf8);
-}
 
 TEST(BookmarkRulesTest, KeyIsTheBookNameWithoutFolderAndExtension) {
     const std::pair<std::string, std::string> cases[] = {

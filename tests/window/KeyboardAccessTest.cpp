@@ -67,12 +67,12 @@ QString Describe(QAccessibleInterface* node) {
 // Walks the controls under `node` that take the keyboard focus. A control needs a Chinese name; an item
 // of a list or tree (a book's title, an address) needs a name at all. Hidden ones count too (a tab in the
 // background). A page's document is the book's own: the walk names the browser and stops there.
-struct Walk {
+struct FocusWalk {
     int focusable = 0;
     QStringList unnamed; // by their paths
 };
 
-void Visit(QAccessibleInterface* node, const QString& path, Walk& walk, int depth = 0) {
+void Visit(QAccessibleInterface* node, const QString& path, FocusWalk& walk, int depth = 0) {
     if (!node || !node->isValid() || depth > 40) return;
     const QString here = path + QLatin1Char('/') + Describe(node);
     auto* widget = qobject_cast<QWidget*>(node->object());
@@ -89,7 +89,7 @@ void Visit(QAccessibleInterface* node, const QString& path, Walk& walk, int dept
 
 // The unnamed controls under `root`; fails when the walk finds fewer than `atLeast` that take the focus.
 QStringList UnnamedIn(QWidget* root, int atLeast) {
-    Walk walk;
+    FocusWalk walk;
     Visit(QAccessible::queryAccessibleInterface(root), QString(), walk);
     EXPECT_GE(walk.focusable, atLeast) << root->objectName().toStdString();
     return walk.unnamed;

@@ -24,7 +24,7 @@ using namespace wdx::test;
 
 namespace {
 
-std::string PackBook(const std::string& file, const std::string& text) {
+std::string PackTextBook(const std::string& file, const std::string& text) {
     TBookWriter w{TBookFields()};
     w.Contents().push_back(
         {"P",
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(OpeningPaths, ABookNamedRelativeEntersTheHistoryWithItsWholePath) {
-    const std::string book = PackBook(dir.File("shelf/书/a.wdx"), "PageA");
+    const std::string book = PackTextBook(dir.File("shelf/书/a.wdx"), "PageA");
     Tfm_WDXReader3& w = Start();
     {
         const WorkingFolder here(QString::fromStdString(dir.File("shelf")));
@@ -68,8 +68,8 @@ TEST_F(OpeningPaths, ABookNamedRelativeEntersTheHistoryWithItsWholePath) {
 }
 
 TEST_F(OpeningPaths, TwoNamesThatDifferInLetterCaseAreTwoBooks) {
-    const std::string upper = PackBook(dir.File("shelf/Book.wdx"), "UpperPage");
-    const std::string lower = PackBook(dir.File("shelf/book.wdx"), "LowerPage");
+    const std::string upper = PackTextBook(dir.File("shelf/Book.wdx"), "UpperPage");
+    const std::string lower = PackTextBook(dir.File("shelf/book.wdx"), "LowerPage");
     Tfm_WDXReader3& w = Start();
     w.OpenWdx(ToGbk(QString::fromStdString(upper)));
     ASSERT_TRUE(WaitText("UpperPage"));
@@ -83,7 +83,7 @@ TEST_F(OpeningPaths, TwoNamesThatDifferInLetterCaseAreTwoBooks) {
 }
 
 TEST_F(OpeningPaths, EnterOnTheCompletionListOpensTheBookOnce) {
-    const std::string book = PackBook(dir.File("shelf/a.wdx"), "PageA");
+    const std::string book = PackTextBook(dir.File("shelf/a.wdx"), "PageA");
     Tfm_WDXReader3& w = Start();
     w.AddAddress(ToGbk(QString::fromStdString(book)));
     w.cbb_url->setEditText(QString());
@@ -114,7 +114,7 @@ TEST_F(OpeningPaths, EnterOnTheCompletionListOpensTheBookOnce) {
 
 TEST_F(OpeningPaths, ATabLoadingBehindLeavesTheCaptionAndTheBookmarkFieldsAlone) {
     HttpTestServer server("<html><head><title>BehindTitle</title></head><body>behind</body></html>", "");
-    const std::string book = PackBook(dir.File("shelf/a.wdx"), "FrontPage");
+    const std::string book = PackTextBook(dir.File("shelf/a.wdx"), "FrontPage");
     Tfm_WDXReader3& w = Start();
     TWebBrowser* behind = w.NewBrowserTab();
     ASSERT_NE(behind, nullptr);

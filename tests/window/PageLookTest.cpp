@@ -39,7 +39,7 @@ body { background: #fff; color: #111; font-size: 18px; }
 </style></head><body><h1 id="title">自带夜间样式的页面</h1><p>这一页写了自己的深色样式。<a href="two.htm">下一页</a></p>
 <p style="background:#eee;padding:8px">一段浅色底的说明。</p></body></html>)";
 
-std::string PackBook(const std::string& file) {
+std::string PackLookBook(const std::string& file) {
     TBookWriter w(TBookFields{});
     w.Contents().push_back(
         {Utf8ToGbk("一"),
@@ -123,7 +123,7 @@ protected:
 };
 
 TEST_F(PageLook, NightReachesEveryTabAndIsRemembered) {
-    const std::string book = PackBook(dir.File("books/look.wdx"));
+    const std::string book = PackLookBook(dir.File("books/look.wdx"));
     Start();
     ASSERT_TRUE(WaitUntil([&] { return !Text().isEmpty(); })); // the home page
     QAction* night = ThemeItem(QStringLiteral("夜间"));
@@ -163,7 +163,7 @@ TEST_F(PageLook, NightReachesEveryTabAndIsRemembered) {
 // Screenshots of the help book and of a page with its own dark style in every theme (run once more with
 // QT_SCALE_FACTOR=2 for the 2x ones); each shot is also checked for its ground and text.
 TEST_F(PageLook, HelpBookAndOwnDarkPageInEveryTheme) {
-    const std::string book = PackBook(dir.File("books/look.wdx"));
+    const std::string book = PackLookBook(dir.File("books/look.wdx"));
     Start();
     window->resize(1000, 700);
     const QString names[] = {QStringLiteral("默认"), QStringLiteral("护眼"), QStringLiteral("羊皮纸"),
@@ -264,8 +264,8 @@ TEST_F(PageLook, DISABLED_BooksFromTheEnvironmentInEveryTheme) {
 // tab showing A at once and never book B; they outlive a restart, and unchecking it gives A the reader's
 // settings back for good. They are kept under a digest, never under the book's name.
 TEST_F(PageLook, ABooksOwnTextSettingsWinForThatBookAlone) {
-    const std::string bookA = PackBook(dir.File("books/甲 [A]=1;.wdx"));
-    const std::string bookB = PackBook(dir.File("books/b.wdx"));
+    const std::string bookA = PackLookBook(dir.File("books/甲 [A]=1;.wdx"));
+    const std::string bookB = PackLookBook(dir.File("books/b.wdx"));
     ASSERT_TRUE(WriteRegInteger("Software\\WDXReader3", "RestoreSession", 0)); // each start opens its books
     Start();
     auto* control = window->findChild<TPageLookControl*>();

@@ -3,6 +3,7 @@
 
 #include "common/AnsiCodec.h"
 #include "common/AtomicFile.h"
+#include "support/GbkLiteral.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -19,10 +20,6 @@ namespace wdx::test {
 namespace {
 
 using Items = std::vector<std::string>;
-
-std::string G(const char* utf8) {
-    return Utf8ToGbk(utf8);
-}
 
 QString Q(const std::string& path) {
     return QString::fromStdString(path);

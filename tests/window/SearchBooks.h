@@ -1,6 +1,8 @@
 #pragma once
 // Books and helpers shared by the window's search and bookmark tests.
 #include "WindowFixture.h"
+#include "commonqt/CommonQtTestSupport.h"
+#include "support/GbkLiteral.h"
 
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
@@ -17,10 +19,6 @@
 #include <string>
 
 namespace wdx::test {
-
-inline std::string G(const char* utf8) {
-    return Utf8ToGbk(utf8);
-}
 
 inline std::string SearchPage(const char* title, const char* body) {
     return G((std::string("<html><head><meta charset=\"gbk\"><title>") + title + "</title></head><body>" +
@@ -68,13 +66,6 @@ inline QStringList Lines(const QAbstractItemModel* model) {
 }
 
 // A key as the user presses it on a widget: press and release.
-inline void PressKey(QWidget* target, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
 class SearchWindow : public WindowFixture {
 protected:
     QString Location() { return TWebBrowser::ReaderAddress(Page()->url()); }

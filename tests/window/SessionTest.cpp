@@ -28,7 +28,7 @@ using namespace wdx::test;
 
 namespace {
 
-constexpr const char* kChildDirVariable = "WDX_TEST_SESSION_CHILD_DIR";
+constexpr const char* kSessionChildDirVariable = "WDX_TEST_SESSION_CHILD_DIR";
 
 // Two tall pages with `marker` in their text; with a password when one is given.
 std::string PackBook(const std::string& file, const std::string& marker, const std::string& password = {}) {
@@ -112,7 +112,7 @@ protected:
 
 // The reader of the test below: makes the three tabs and waits to be killed.
 TEST_F(Session, DISABLED_ChildMakesTabsAndWaitsToBeKilled) {
-    const QByteArray childDir = qgetenv(kChildDirVariable);
+    const QByteArray childDir = qgetenv(kSessionChildDirVariable);
     if (childDir.isEmpty()) GTEST_SKIP() << "started only by KilledReaderComesBackWithItsTabs";
     const std::string base = childDir.toStdString();
     qputenv("WDXREADER3_HOME", QByteArray::fromStdString(base + "/home"));
@@ -130,7 +130,7 @@ TEST_F(Session, KilledReaderComesBackWithItsTabs) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
-    environment.push_back(std::string(kChildDirVariable) + "=" + dir.Path().string());
+    environment.push_back(std::string(kSessionChildDirVariable) + "=" + dir.Path().string());
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());

@@ -22,7 +22,7 @@ using namespace wdx::test;
 
 namespace {
 
-std::string PackBook(const TempDir& dir, const std::string& name, const std::string& title) {
+std::string PackStoredBook(const TempDir& dir, const std::string& name, const std::string& title) {
     TBookFields f;
     f.Title = title;
     TBookWriter w(f);
@@ -119,7 +119,7 @@ TEST_F(StoredValues, AnyValueOfEverySettingAndDataFileStillShowsTheFirstPage) {
         {"a variant of unknown type", "@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1)"},
         {"a list", "a, b, c"},
     };
-    const std::string book = PackBook(dir, "book.wdx", "FirstPageShown");
+    const std::string book = PackStoredBook(dir, "book.wdx", "FirstPageShown");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteSettingsFile(EverySetting(c.value));
@@ -156,7 +156,7 @@ TEST_F(StoredValues, AValueOfTheWrongKindFallsBackAloneAndIsLogged) {
                                  "WDXReader3\\book\\BookAnchor1=p.htm\n";
     WriteSettingsFile(settings);
     dir.Write("home/RURLs.dat", "[URLs]\r\nCount=3\r\nurl0=\r\nurl1=/books/good.wdx\r\nurl2=\x01\xff\r\n");
-    const std::string book = PackBook(dir, "book.wdx", "FirstPageShown");
+    const std::string book = PackStoredBook(dir, "book.wdx", "FirstPageShown");
     LogLines log;
     Tfm_WDXReader3& w = Start({QString::fromStdString(book)});
     ASSERT_TRUE(WaitText("FirstPageShown"));
@@ -174,10 +174,10 @@ TEST_F(StoredValues, AValueOfTheWrongKindFallsBackAloneAndIsLogged) {
 
 TEST_F(StoredValues, AHugeBookmarkCountReadsOnlyTheValuesThere) {
     WriteSettingsFile("[Software]\n"
-                           "WDXReader3\\book\\MaskerCount=2147483647\n"
-                           "WDXReader3\\book\\BookName0=OnlyMark\n"
-                           "WDXReader3\\book\\BookAnchor0=p.htm\n");
-    const std::string book = PackBook(dir, "book.wdx", "FirstPageShown");
+                      "WDXReader3\\book\\MaskerCount=2147483647\n"
+                      "WDXReader3\\book\\BookName0=OnlyMark\n"
+                      "WDXReader3\\book\\BookAnchor0=p.htm\n");
+    const std::string book = PackStoredBook(dir, "book.wdx", "FirstPageShown");
     Tfm_WDXReader3& w = Start({QString::fromStdString(book)});
     ASSERT_TRUE(WaitText("FirstPageShown"));
     ASSERT_EQ(w.lst_BookIndex->model()->rowCount(), 1);
