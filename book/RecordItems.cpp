@@ -105,7 +105,7 @@ public:
         const uint32_t key = StrCRC32(TItemKeys::ResourcePath(path));
         keys_.Prefetch(key);
         File();
-        waiting_ = {TWaiting::Resource, key};
+        waiting_ = {TWaiting::Resource, key, 0, false, 0, {}};
     }
 
     // Files the line still waiting; call once the walk has ended.

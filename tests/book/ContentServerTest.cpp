@@ -302,7 +302,7 @@ TEST(FullSearchRecord, CaseAndTrailBytes) {
 
 namespace {
 
-std::string Entry(const std::string& title, const std::string& path, int record = 2) {
+std::string ServedEntry(const std::string& title, const std::string& path, int record = 2) {
     return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + std::to_string(record) +
            "\">\n<param name=\"local\" value=\"" + path + "\">\n";
 }
@@ -313,10 +313,10 @@ TEST(LoadContents, RepeatedPathsKeepTheirNumbersInLinearWork) {
     // 20,000 repeats of one path, interleaved with repeats of another, and a literal "[[5]=" key that
     // the fifth repeat has to step over.
     const int repeats = 20000;
-    std::string toc = "<ul>\n" + Entry("literal", "[[5]=same.htm");
+    std::string toc = "<ul>\n" + ServedEntry("literal", "[[5]=same.htm");
     for (int n = 0; n <= repeats; ++n) {
-        toc += Entry("same " + std::to_string(n), "same.htm");
-        if (n % 2 == 0) toc += Entry("other " + std::to_string(n), "other.htm");
+        toc += ServedEntry("same " + std::to_string(n), "same.htm");
+        if (n % 2 == 0) toc += ServedEntry("other " + std::to_string(n), "other.htm");
     }
     toc += "</ul>\nend\n";
     Tdm_wdxServer server(nullptr);
@@ -348,11 +348,11 @@ TEST(LoadContents, HundredThousandLevelsNestAndFreeWithoutRecursion) {
     const int levels = 100000;
     std::string toc;
     for (int i = 0; i < levels; ++i)
-        toc += "<ul>\n" + Entry("L" + std::to_string(i), "d" + std::to_string(i) + ".htm");
+        toc += "<ul>\n" + ServedEntry("L" + std::to_string(i), "d" + std::to_string(i) + ".htm");
     // Half the lists close: the next entry climbs back to the level the open lists give it.
     for (int i = 0; i < levels / 2; ++i)
         toc += "</ul>\n";
-    toc += Entry("back", "back.htm") + "end\n";
+    toc += ServedEntry("back", "back.htm") + "end\n";
 
     Tdm_wdxServer server(nullptr);
     server.NewItems();
@@ -380,7 +380,7 @@ TEST(LoadContents, HundredThousandLevelsNestAndFreeWithoutRecursion) {
 
 TEST(FindItem, QueryOrFragmentIsDroppedOnlyWhenThePathAsWrittenIsNotInTheBook) {
     // "q.css?v=1" is a file of that very name; "q.css" is another one.
-    const std::string toc = "<ul>\n" + Entry("P", "p.htm") +
+    const std::string toc = "<ul>\n" + ServedEntry("P", "p.htm") +
                             "<res value=\"a.css\" id=\"3\">\n"
                             "<res value=\"dir\\a.css\" id=\"4\">\n"
                             "<res value=\"q.css\" id=\"3\">\n"

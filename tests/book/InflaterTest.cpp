@@ -64,7 +64,9 @@ TEST_P(Inflation, LibdeflateAnswersAsZlib) {
     const Outcome either = InflateWith(false, c.Stored, c.Size);
     EXPECT_EQ(zlib.Ok, c.Ok);
     EXPECT_EQ(either, zlib);
-    if (c.Ok) EXPECT_EQ(either.Data.size(), c.Size);
+    if (c.Ok) {
+        EXPECT_EQ(either.Data.size(), c.Size);
+    }
 }
 
 const std::string kInflatedPage = Page();

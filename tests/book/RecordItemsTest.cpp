@@ -13,7 +13,7 @@ using wdx::test::LoadedContents;
 
 namespace {
 
-std::string Entry(const std::string& title, const std::string& path, const std::string& id) {
+std::string ItemEntry(const std::string& title, const std::string& path, const std::string& id) {
     return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + id +
            "\">\n<param name=\"local\" value=\"" + path + "\">\n";
 }
@@ -67,31 +67,32 @@ TEST(RecordItems, TheItemASearchHitGetsFromTheFullLoad) {
         std::string hits; // of records 2..4, from the full load
     } cases[] = {
         {"a record under several entries: the first in contents order",
-         "<ul>\n" + Entry(first, "a.htm", "2") + "<ul>\n" + Entry(again, "b.htm", "2") + "</ul>\n" +
-             Entry(third, "c.htm", "3") + "</ul>\nend\n",
+         "<ul>\n" + ItemEntry(first, "a.htm", "2") + "<ul>\n" + ItemEntry(again, "b.htm", "2") + "</ul>\n" +
+             ItemEntry(third, "c.htm", "3") + "</ul>\nend\n",
          "2=" + first + " a.htm\n3=" + third + " c.htm\n4=-\n"},
         {"a resource line displaces the first entry's item: the next entry of the record",
-         Entry("One", "a.htm", "2") + Entry("Two", "b.htm", "2") + Res("a.htm") + "end\n",
+         ItemEntry("One", "a.htm", "2") + ItemEntry("Two", "b.htm", "2") + Res("a.htm") + "end\n",
          "2=Two b.htm\n3=-\n4=-\n"},
         {"a resource line before the entry: the entry takes a repeat key and stays",
-         Res("a.htm") + Entry("One", "a.htm", "2") + Res("x.gif") + "end\n", "2=One a.htm\n3=-\n4=-\n"},
+         Res("a.htm") + ItemEntry("One", "a.htm", "2") + Res("x.gif") + "end\n", "2=One a.htm\n3=-\n4=-\n"},
         {"repeats of a path, the first displaced, a literal repeat key in the way",
-         Entry("Lit", "[[1]=p.htm", "4") + Entry("P0", "p.htm", "2") + Entry("P1", "p.htm", "3") +
-             Entry("P2", "p.htm", "3") + Res("p.htm") + Res("[[2]=p.htm") + "end\n",
+         ItemEntry("Lit", "[[1]=p.htm", "4") + ItemEntry("P0", "p.htm", "2") + ItemEntry("P1", "p.htm", "3") +
+             ItemEntry("P2", "p.htm", "3") + Res("p.htm") + Res("[[2]=p.htm") + "end\n",
          "2=-\n3=P2 p.htm\n4=Lit [[1]=p.htm\n"},
         {"an anchor's alias holds the page's key: the page's entry takes a repeat key a resource cannot "
          "reach",
-         Entry("Anchor", "Q.HTM#Sec", "3") + Entry("Page", "q.htm", "2") + Res("q.htm") + "end\n",
+         ItemEntry("Anchor", "Q.HTM#Sec", "3") + ItemEntry("Page", "q.htm", "2") + Res("q.htm") + "end\n",
          "2=Page q.htm\n3=Anchor q.htm#sec\n4=-\n"},
         {"groups, missing titles, ids that are no number, upper-case markup, CR line ends",
          "<UL>\r<LI><PARAM NAME=\"name\" VALUE=\"G\" ID=\"-1\">\r<PARAM NAME=\"local\" VALUE=\"\">\r" +
-             Entry("", "n.htm", "4") + Entry("Zero", "z.htm", "x2") + Entry("Four", "f.htm", " 4") +
-             Entry("Big", "b.htm", "2147483648") + Entry("Tail", "t.htm", "4") + "</UL>\r\nend",
+             ItemEntry("", "n.htm", "4") + ItemEntry("Zero", "z.htm", "x2") +
+             ItemEntry("Four", "f.htm", " 4") + ItemEntry("Big", "b.htm", "2147483648") +
+             ItemEntry("Tail", "t.htm", "4") + "</UL>\r\nend",
          "2=-\n3=-\n4=Tail t.htm\n"},
         {"the last line is never read on its own",
-         Entry("Kept", "k.htm", "2") + "<li><param name=\"name\" "
-                                       "value=\"Lost\" id=\"3\"><param "
-                                       "name=\"local\" value=\"l.htm\">",
+         ItemEntry("Kept", "k.htm", "2") + "<li><param name=\"name\" "
+                                           "value=\"Lost\" id=\"3\"><param "
+                                           "name=\"local\" value=\"l.htm\">",
          "2=Kept k.htm\n3=-\n4=-\n"},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST(FileDialogs, OpenDialogColumnsShowWholeTextsAndTheChosenFileComesBack) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) return;
         // The dialog reads the folder in the background; the columns may widen meanwhile.
-        QTest::qWaitFor([&] { return (cut = CutTexts(*dialog, file)).isEmpty(); }, 3000);
+        // What is still cut after the wait is reported below.
+        (void)QTest::qWaitFor([&] { return (cut = CutTexts(*dialog, file)).isEmpty(); }, 3000);
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();
     });

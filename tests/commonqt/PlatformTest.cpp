@@ -208,9 +208,10 @@ TEST_F(Registration, AnInstalledProgramLeavesTheDesktopToItsPackagesEntry) {
         if (c.installed) {
             // The user's databases forget the shadowing type.
             EXPECT_EQ(refreshed, DatabaseToolsInstalled()) << c.exec.constData();
-            if (DatabaseToolsInstalled())
+            if (DatabaseToolsInstalled()) {
                 EXPECT_FALSE(
                     ReadAll(home.path() + QStringLiteral("/mime/globs2")).contains("application/x-wdx"));
+            }
         } else {
             EXPECT_TRUE(ReadAll(DesktopEntryPath()).contains(QFile::encodeName(program)))
                 << c.exec.constData();

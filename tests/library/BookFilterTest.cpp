@@ -7,8 +7,8 @@
 namespace wdx::test {
 namespace {
 
-TBookEntry Entry(const std::string& path, const std::string& title, const std::string& author, int64_t size,
-                 int64_t lastRead) {
+TBookEntry ShelfEntry(const std::string& path, const std::string& title, const std::string& author,
+                      int64_t size, int64_t lastRead) {
     TBookEntry e;
     e.Book.Path = path;
     e.Book.Title = Utf8ToGbk(title);
@@ -21,11 +21,11 @@ TBookEntry Entry(const std::string& path, const std::string& title, const std::s
 
 const std::vector<TBookEntry>& Books() {
     static const std::vector<TBookEntry> books = {
-        Entry("/lib/hongloumeng.wdx", "紅樓夢", "曹雪芹", 300, 30), // traditional title
-        Entry("/lib/xiyouji.wdx", "西游记", "吴承恩", 100, 10),
-        Entry("/lib/Sanguo.WDX", "三国演义", "罗贯中", 200, 0),
-        Entry("/lib/deep/Manual.wdx", "User Manual", "ACME Docs", 200, 20),
-        Entry("/lib/aiguo.wdx", "爱国", "", 50, 40),
+        ShelfEntry("/lib/hongloumeng.wdx", "紅樓夢", "曹雪芹", 300, 30), // traditional title
+        ShelfEntry("/lib/xiyouji.wdx", "西游记", "吴承恩", 100, 10),
+        ShelfEntry("/lib/Sanguo.WDX", "三国演义", "罗贯中", 200, 0),
+        ShelfEntry("/lib/deep/Manual.wdx", "User Manual", "ACME Docs", 200, 20),
+        ShelfEntry("/lib/aiguo.wdx", "爱国", "", 50, 40),
     };
     return books;
 }
@@ -91,8 +91,8 @@ TEST(BookFilter, BooksNeverReadComeLastInBothDirections) {
                                         "Sanguo.WDX"}));
     // Several never read: among themselves by file name, still after every read one.
     std::vector<TBookEntry> books = Books();
-    books.push_back(Entry("/lib/b.wdx", "乙", "", 1, 0));
-    books.push_back(Entry("/lib/a.wdx", "甲", "", 1, 0));
+    books.push_back(ShelfEntry("/lib/b.wdx", "乙", "", 1, 0));
+    books.push_back(ShelfEntry("/lib/a.wdx", "甲", "", 1, 0));
     for (bool descending : {false, true}) {
         const std::vector<int> order = SortBooks(books, TBookColumn::LastRead, descending);
         for (size_t i = 0; i < order.size(); ++i)
@@ -104,7 +104,8 @@ TEST(BookFilter, NumbersInTitlesSortAsNumbers) {
     std::vector<TBookEntry> books;
     for (const char* title :
          {"第132部", "第80部", "第4部", "第０９部", "第10部 上", "第10部", "第 5 部", "第007部"})
-        books.push_back(Entry(std::string("/lib/") + std::to_string(books.size()) + ".wdx", title, "", 1, 0));
+        books.push_back(
+            ShelfEntry(std::string("/lib/") + std::to_string(books.size()) + ".wdx", title, "", 1, 0));
     std::vector<std::string> titles;
     for (int row : SortBooks(books, TBookColumn::Title, false))
         titles.push_back(GbkToUtf8(books[static_cast<size_t>(row)].Book.Title));

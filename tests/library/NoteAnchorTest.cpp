@@ -7,12 +7,12 @@ namespace {
 
 const std::u16string kPage = u"第一章 春天\n燕子飞回来了。柳树发芽了。\n燕子在屋檐下做窝。\n";
 
-size_t At(std::u16string_view text, std::u16string_view what, size_t from = 0) {
+size_t OffsetOf(std::u16string_view text, std::u16string_view what, size_t from = 0) {
     return text.find(what, from);
 }
 
 TEST(NoteAnchor, QuoteKeepsContextAndHint) {
-    const size_t start = At(kPage, u"柳树");
+    const size_t start = OffsetOf(kPage, u"柳树");
     const TTextQuote q = QuoteOf(kPage, start, start + 2);
     EXPECT_EQ(q.Exact, u"柳树");
     EXPECT_EQ(q.Start, start);
@@ -27,7 +27,7 @@ TEST(NoteAnchor, QuoteKeepsContextAndHint) {
 // The same quote is looked for in pages that changed around it; the table says where it must be found.
 TEST(NoteAnchor, FoundAgainWhereItsContextAgrees) {
     // "燕子" twice: the second, whose context is "。\n" before and "在屋檐" after, is marked.
-    const size_t second = At(kPage, u"燕子", At(kPage, u"燕子") + 1);
+    const size_t second = OffsetOf(kPage, u"燕子", OffsetOf(kPage, u"燕子") + 1);
     const TTextQuote q = QuoteOf(kPage, second, second + 2);
     const std::u16string inserted = u"序言：这是新加的一段，里面也有燕子。\n";
     struct Case {
@@ -38,7 +38,8 @@ TEST(NoteAnchor, FoundAgainWhereItsContextAgrees) {
         {"unchanged", kPage, second},
         {"a paragraph inserted before", inserted + kPage, inserted.size() + second},
         // The hint now points at the first "燕子", but its context does not agree.
-        {"the text before shortened", kPage.substr(At(kPage, u"燕子")), second - At(kPage, u"燕子")},
+        {"the text before shortened", kPage.substr(OffsetOf(kPage, u"燕子")),
+         second - OffsetOf(kPage, u"燕子")},
         // "燕子" is still on the page, but not where the marked one was.
         {"the marked words deleted", u"第一章 春天\n燕子飞回来了。柳树发芽了。\n在屋檐下做窝。\n",
          std::nullopt},
@@ -84,7 +85,7 @@ TEST(NoteAnchor, AmongEqualContextsTheNearestToTheHint) {
 }
 
 TEST(NoteAnchor, DigestedQuoteHoldsNoWordsAndIsFoundWithItsKey) {
-    const size_t start = At(kPage, u"燕子在屋檐");
+    const size_t start = OffsetOf(kPage, u"燕子在屋檐");
     const TTextQuote plain = QuoteOf(kPage, start, start + 5);
     const TTextQuote d = DigestOf(plain, "secret");
     EXPECT_TRUE(d.Digested());
@@ -96,7 +97,7 @@ TEST(NoteAnchor, DigestedQuoteHoldsNoWordsAndIsFoundWithItsKey) {
     const auto found = FindQuote(moved, d, "secret");
     ASSERT_TRUE(found);
     // The inserted copy lacks the context: the original place (moved) wins.
-    EXPECT_EQ(found->Start, At(moved, u"燕子在屋檐", 10));
+    EXPECT_EQ(found->Start, OffsetOf(moved, u"燕子在屋檐", 10));
     // Another key makes other digests: nothing is found.
     EXPECT_FALSE(FindQuote(moved, d, "other"));
     // A quote at the very start and end of a page (short context) is found too.

@@ -8,7 +8,7 @@
 namespace wdx::test {
 namespace {
 
-TBookPosition At(const std::string& book, const std::string& page, int y) {
+TBookPosition PositionAt(const std::string& book, const std::string& page, int y) {
     TBookPosition p;
     p.Book = book;
     p.Stamp = {1234, 5678};
@@ -21,13 +21,13 @@ TBookPosition At(const std::string& book, const std::string& page, int y) {
 
 TEST(ReadingPositions, OneABookTheLeastRecentForgottenFirst) {
     TReadingPositions positions(3);
-    positions.Remember(At("/a.wdx", "one.htm", 10));
-    positions.Remember(At("/b.wdx", "one.htm", 20));
-    positions.Remember(At("/c.wdx", "one.htm", 30));
+    positions.Remember(PositionAt("/a.wdx", "one.htm", 10));
+    positions.Remember(PositionAt("/b.wdx", "one.htm", 20));
+    positions.Remember(PositionAt("/c.wdx", "one.htm", 30));
     // Reading a again makes it the most recent: b is now the oldest.
-    positions.Remember(At("/a.wdx", "three.htm", 40));
+    positions.Remember(PositionAt("/a.wdx", "three.htm", 40));
     EXPECT_EQ(positions.Size(), 3u);
-    positions.Remember(At("/d.wdx", "one.htm", 50));
+    positions.Remember(PositionAt("/d.wdx", "one.htm", 50));
     EXPECT_EQ(positions.Size(), 3u);
     EXPECT_EQ(positions.Find("/b.wdx"), nullptr);
     ASSERT_NE(positions.Find("/a.wdx"), nullptr);
@@ -43,7 +43,7 @@ TEST(ReadingPositions, ThousandBooksKeptAcrossSaveAndLoadInTheirOrder) {
     const std::string file = dir.File("positions.dat");
     TReadingPositions positions;
     for (int i = 0; i < 1001; ++i)
-        positions.Remember(At("/books/" + std::to_string(i) + ".wdx", "p\t\xB5\xDA.htm", i));
+        positions.Remember(PositionAt("/books/" + std::to_string(i) + ".wdx", "p\t\xB5\xDA.htm", i));
     EXPECT_EQ(positions.Size(), 1000u);
     EXPECT_EQ(positions.Find("/books/0.wdx"), nullptr);
     ASSERT_TRUE(positions.Save(file));
@@ -61,7 +61,7 @@ TEST(ReadingPositions, ThousandBooksKeptAcrossSaveAndLoadInTheirOrder) {
     EXPECT_FALSE(p->SameFile({1235, 5678}, 0xDEADBEEF));
     EXPECT_FALSE(p->SameFile({1234, 5678}, 0xDEADBEEE));
     // The order came back too: one more book pushes out the oldest kept, book 1.
-    loaded.Remember(At("/new.wdx", "x.htm", 0));
+    loaded.Remember(PositionAt("/new.wdx", "x.htm", 0));
     EXPECT_EQ(loaded.Find("/books/1.wdx"), nullptr);
     EXPECT_NE(loaded.Find("/books/2.wdx"), nullptr);
 }

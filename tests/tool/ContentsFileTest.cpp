@@ -18,7 +18,7 @@ const std::string kAllFiles = "<res value=\"index.htm\" id=\"0\">\n"
                               "<res value=\"css\\style.css\" id=\"0\">\n"
                               "<res value=\"img\\a.gif\" id=\"0\">\n";
 
-std::string Entry(const std::string& title, const std::string& id, const std::string& page) {
+std::string ContentsEntry(const std::string& title, const std::string& id, const std::string& page) {
     return "<li><param name=\"name\" value=\"" + title + "\" id=\"" + id +
            "\">\n<param name=\"local\" value=\"" + page + "\">\n";
 }
@@ -38,28 +38,29 @@ TEST(ContentsFile, BrokenFilesAreRefusedWithTheirLine) {
          ":2: error: the entry \"首页\" has no id=\"…\": write id=\"0\""},
         {"group that swallows a list",
          "<ul>\n<li><param name=\"name\" value=\"章节\" id=\"-1\">\n<ul>\n" +
-             Entry("二", "0", "章节\\two.html") + "</ul>\n</ul>\n" + kAllFiles + "end\n",
+             ContentsEntry("二", "0", "章节\\two.html") + "</ul>\n</ul>\n" + kAllFiles + "end\n",
          ":3: error: this line is read as the page line of the entry on line 2, so its <ul> is lost"},
-        {"entry without a page", "<ul>\n" + Entry("空", "0", "") + "</ul>\n" + kAllFiles + "end\n",
+        {"entry without a page", "<ul>\n" + ContentsEntry("空", "0", "") + "</ul>\n" + kAllFiles + "end\n",
          ":3: error: the entry \"空\" names no page; a group without a page has id=\"-1\""},
         {"page that does not exist",
-         "<ul>\n" + Entry("缺", "0", "missing.htm") + "</ul>\n" + kAllFiles + "end\n",
+         "<ul>\n" + ContentsEntry("缺", "0", "missing.htm") + "</ul>\n" + kAllFiles + "end\n",
          ":3: error: the entry \"缺\" names \"missing.htm\", which is not a file of the folder"},
-        {"id outside the book", "<ul>\n" + Entry("远", "99", "gone.htm") + "</ul>\n" + kAllFiles + "end\n",
+        {"id outside the book",
+         "<ul>\n" + ContentsEntry("远", "99", "gone.htm") + "</ul>\n" + kAllFiles + "end\n",
          ":3: error: the entry \"远\" names \"gone.htm\", which is not a file of the folder, and its id 99 "
          "is "
          "outside the book"},
         {"folders written with slashes",
-         "<ul>\n" + Entry("二", "0", "章节/two.html") + "</ul>\n" + kAllFiles + "end\n",
+         "<ul>\n" + ContentsEntry("二", "0", "章节/two.html") + "</ul>\n" + kAllFiles + "end\n",
          ":3: error: the entry \"二\" names \"章节/two.html\", which is not a file of the folder (book paths "
          "use "
          "\"\\\" between folders)"},
         {"resource that does not exist",
-         "<ul>\n" + Entry("首页", "0", "index.htm") + "</ul>\n" + kAllFiles +
+         "<ul>\n" + ContentsEntry("首页", "0", "index.htm") + "</ul>\n" + kAllFiles +
              "<res value=\"img\\b.gif\" id=\"0\">\nend\n",
          ":9: error: the resource names \"img\\b.gif\", which is not a file of the folder"},
         {"list closed twice",
-         "<ul>\n" + Entry("首页", "0", "index.htm") + "</ul>\n</ul>\n" + kAllFiles + "end\n",
+         "<ul>\n" + ContentsEntry("首页", "0", "index.htm") + "</ul>\n</ul>\n" + kAllFiles + "end\n",
          ":5: error: </ul> closes a list that was never opened"},
         {"name line without <li>",
          "<ul>\n<param name=\"name\" value=\"孤\" id=\"0\">\n<param name=\"local\" "
@@ -67,7 +68,7 @@ TEST(ContentsFile, BrokenFilesAreRefusedWithTheirLine) {
              kAllFiles + "end\n",
          ":2: error: the entry \"孤\" has no <li> before it"},
         {"entry swallowed by the one before",
-         "<ul>\n<li><param name=\"name\" value=\"甲\" id=\"-1\">\n" + Entry("乙", "0", "index.htm") +
+         "<ul>\n<li><param name=\"name\" value=\"甲\" id=\"-1\">\n" + ContentsEntry("乙", "0", "index.htm") +
              "</ul>\n" + kAllFiles + "end\n",
          ":3: error: this line is read as the page line of the entry on line 2, so its entry is lost"},
         {"no entry at all", kAllFiles + "end\n", ": error: no entry: the book would open on nothing"},
@@ -91,15 +92,15 @@ TEST(ContentsFile, WarningsNameTheLineAndTheBookStillWorks) {
         std::string expected;
     } cases[] = {
         {"character GBK lacks",
-         "<ul>\n" + Entry("咖啡☕时间", "0", "index.htm") + "</ul>\n" + kAllFiles + "end\n",
+         "<ul>\n" + ContentsEntry("咖啡☕时间", "0", "index.htm") + "</ul>\n" + kAllFiles + "end\n",
          ":2: warning: \"☕\" cannot be written in GBK, the book's character set: the book shows \"?\""},
         {"group with a page",
-         "<ul>\n" + Entry("组", "-1", "index.htm") + Entry("首页", "0", "index.htm") + "</ul>\n" + kAllFiles +
-             "end\n",
+         "<ul>\n" + ContentsEntry("组", "-1", "index.htm") + ContentsEntry("首页", "0", "index.htm") +
+             "</ul>\n" + kAllFiles + "end\n",
          ":2: warning: the entry \"组\" has id=\"-1\" and so opens nothing, although it names \"index.htm\""},
-        {"list never closed", "<ul>\n" + Entry("首页", "0", "index.htm") + kAllFiles + "end\n",
+        {"list never closed", "<ul>\n" + ContentsEntry("首页", "0", "index.htm") + kAllFiles + "end\n",
          ": warning: 1 list is never closed with </ul>"},
-        {"files no line names", "<ul>\n" + Entry("首页", "0", "index.htm") + "</ul>\nend\n",
+        {"files no line names", "<ul>\n" + ContentsEntry("首页", "0", "index.htm") + "</ul>\nend\n",
          ": warning: 3 files of the folder are named by no line, so the book cannot show them: "
          "css\\style.css, "
          "img\\a.gif, 章节\\two.html"},
@@ -122,8 +123,8 @@ TEST(ContentsFile, WarningsNameTheLineAndTheBookStillWorks) {
     MakeSite(dir);
     const std::string book = dir.File("out.wdx");
     ASSERT_EQ(Wdx({"pack", dir.File("site"), book, "--contents",
-                   dir.Write("toc.txt",
-                             "<ul>\n" + Entry("咖啡☕", "0", "index.htm") + "</ul>\n" + kAllFiles + "end\n")})
+                   dir.Write("toc.txt", "<ul>\n" + ContentsEntry("咖啡☕", "0", "index.htm") + "</ul>\n" +
+                                            kAllFiles + "end\n")})
                   .status,
               0);
     EXPECT_EQ(Wdx({"ls", book}).out, "咖啡?\t2\tindex.htm\n");
@@ -136,10 +137,10 @@ TEST(ContentsFile, TheLastLineStillCounts) {
         TempDir dir;
         MakeSite(dir);
         const std::string book = dir.File("out.wdx");
-        const auto r =
-            Wdx({"pack", dir.File("site"), book, "--contents",
-                 dir.Write("toc.txt", "<ul>\n" + Entry("首页", "0", "index.htm") +
-                                          Entry("二", "0", "章节\\two.html") + "</ul>\n" + kAllFiles + end)});
+        const auto r = Wdx({"pack", dir.File("site"), book, "--contents",
+                            dir.Write("toc.txt", "<ul>\n" + ContentsEntry("首页", "0", "index.htm") +
+                                                     ContentsEntry("二", "0", "章节\\two.html") + "</ul>\n" +
+                                                     kAllFiles + end)});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(Wdx({"res", book}).out, "css\\style.css\t3\nimg\\a.gif\t4\n");

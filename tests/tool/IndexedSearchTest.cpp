@@ -16,7 +16,7 @@ using namespace wdx::test;
 
 namespace {
 
-std::string Entry(const std::string& titleUtf8, const std::string& path, int record) {
+std::string IndexedEntry(const std::string& titleUtf8, const std::string& path, int record) {
     return "<li><param name=\"name\" value=\"" + Utf8ToGbk(titleUtf8) + "\" id=\"" + std::to_string(record) +
            "\">\n<param name=\"local\" value=\"" + path + "\">\n";
 }
@@ -24,20 +24,20 @@ std::string Entry(const std::string& titleUtf8, const std::string& path, int rec
 // Pages 2..4 hold the keys; 40 more pages hold none, so that the index proposes few enough records to be
 // used. Record 2 stands under a chapter and its anchored first section, record 4 under two entries of which
 // a resource line displaces the first.
-std::string WriteBook(const TempDir& dir, const std::string& name, const std::string& tail) {
+std::string WriteIndexedBook(const TempDir& dir, const std::string& name, const std::string& tail) {
     TBookWriter w(TBookFields{});
     w.AddRecord(Utf8ToGbk("<html><body>荷塘月色 Lotus leaves</body></html>"));
     w.AddRecord("<html><head><meta charset=\"utf-8\"></head><body>荷塘 龙井 LOTUS</body></html>");
     w.AddRecord(Utf8ToGbk("<html><body><p>月色" + tail + " yoyo</p></body></html>"));
     w.AddRecord("body { color: red }");
-    std::string toc = "<ul>\n" + Entry("第一章 总论", "ch1.htm", 2) + "<ul>\n" +
-                      Entry("第一节", "ch1.htm#s1", 2) + Entry("第二节 龍井", "s2.htm", 3) + "</ul>\n" +
-                      Entry("附录", "app.htm", 4) + Entry("附录（续）", "app2.htm", 4) +
-                      "<li><param name=\"name\" value=\"" + Utf8ToGbk("索引") +
-                      "\" id=\"-1\">\n<param name=\"local\" value=\"\">\n";
+    std::string toc = "<ul>\n" + IndexedEntry("第一章 总论", "ch1.htm", 2) + "<ul>\n" +
+                      IndexedEntry("第一节", "ch1.htm#s1", 2) + IndexedEntry("第二节 龍井", "s2.htm", 3) +
+                      "</ul>\n" + IndexedEntry("附录", "app.htm", 4) +
+                      IndexedEntry("附录（续）", "app2.htm", 4) + "<li><param name=\"name\" value=\"" +
+                      Utf8ToGbk("索引") + "\" id=\"-1\">\n<param name=\"local\" value=\"\">\n";
     for (int i = 0; i < 40; ++i)
-        toc += Entry("第" + std::to_string(i) + "页", "p" + std::to_string(i) + ".htm",
-                     w.AddRecord("<html><body>filler " + std::to_string(i) + "</body></html>"));
+        toc += IndexedEntry("第" + std::to_string(i) + "页", "p" + std::to_string(i) + ".htm",
+                            w.AddRecord("<html><body>filler " + std::to_string(i) + "</body></html>"));
     toc += "<res value=\"app.htm\" id=\"4\">\n<res value=\"style.css\" id=\"5\">\n</ul>\nend\n";
     w.SetContentsText(toc);
     const std::string path = dir.File(name);
@@ -49,7 +49,7 @@ std::string WriteBook(const TempDir& dir, const std::string& name, const std::st
 
 TEST(WdxTool, IndexedSearchNamesTheEntriesTheFullReadNames) {
     TempDir dir;
-    const std::string a = WriteBook(dir, "a.wdx", ""), b = WriteBook(dir, "b.wdx", " 荷塘");
+    const std::string a = WriteIndexedBook(dir, "a.wdx", ""), b = WriteIndexedBook(dir, "b.wdx", " 荷塘");
     const std::string index = dir.File("index");
     // The first entry of a record names it; a displaced one does not.
     EXPECT_EQ(Wdx({"search", a, "月色"}).out, "2\t第一章 总论\n4\t附录（续）\n");

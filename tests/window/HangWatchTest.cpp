@@ -21,7 +21,7 @@ using namespace wdx::test;
 namespace {
 
 // Two pages whose texts name the book.
-std::string WriteBook(const std::string& file, int number) {
+std::string WriteHangBook(const std::string& file, int number) {
     TBookFields fields;
     fields.Title = "Book " + std::to_string(number);
     TBookWriter w(fields);
@@ -89,7 +89,7 @@ TEST_F(HangWatch, StopsNoHealthyPageUnderLoadAndStillStopsAHungOne) {
     // A new book every time: a book opened again would show the page it was left at.
     std::vector<std::string> books;
     for (int i = 0; i < run / 2; ++i)
-        books.push_back(WriteBook(dir.File("books/b" + std::to_string(i) + ".wdx"), i));
+        books.push_back(WriteHangBook(dir.File("books/b" + std::to_string(i) + ".wdx"), i));
 
     BusyProcessors load;
     int shown = 0;
@@ -104,8 +104,9 @@ TEST_F(HangWatch, StopsNoHealthyPageUnderLoadAndStillStopsAHungOne) {
         if (WaitUntil([&] { return Text(page).startsWith(QString::fromStdString(want)); }, 30000))
             ++shown;
         else
-            ADD_FAILURE() << "step " << step << ": " << want << " not shown: " << Text(page).left(80).toStdString()
-                          << " at " << page->page()->url().toString().toStdString();
+            ADD_FAILURE() << "step " << step << ": " << want
+                          << " not shown: " << Text(page).left(80).toStdString() << " at "
+                          << page->page()->url().toString().toStdString();
         ASSERT_EQ(stopped, 0) << "at step " << step << " (" << want << ")";
     }
     EXPECT_EQ(shown, run);

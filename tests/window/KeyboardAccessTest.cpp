@@ -28,22 +28,22 @@ using namespace wdx::test;
 
 namespace {
 
-std::string Gbk(const char* utf8) {
+std::string KeysGbk(const char* utf8) {
     return Utf8ToGbk(utf8);
 }
 
 // Two pages, the first with one link.
-std::string PackBook(const std::string& file) {
+std::string PackKeysBook(const std::string& file) {
     TBookFields fields;
-    fields.Title = Gbk("键盘书");
+    fields.Title = KeysGbk("键盘书");
     TBookWriter w(fields);
     const int32_t one =
-        w.AddRecord(Gbk("<html><head><meta charset=\"gbk\"><title>第一页</title></head>"
-                        "<body><p>第一页正文</p><a href=\"two.htm\">下一页</a></body></html>"));
-    const int32_t two = w.AddRecord(
-        Gbk("<html><head><meta charset=\"gbk\"><title>第二页</title></head><body>第二页正文</body></html>"));
-    w.Contents().push_back({Gbk("第一页"), "one.htm", one, {}});
-    w.Contents().push_back({Gbk("第二页"), "two.htm", two, {}});
+        w.AddRecord(KeysGbk("<html><head><meta charset=\"gbk\"><title>第一页</title></head>"
+                            "<body><p>第一页正文</p><a href=\"two.htm\">下一页</a></body></html>"));
+    const int32_t two = w.AddRecord(KeysGbk(
+        "<html><head><meta charset=\"gbk\"><title>第二页</title></head><body>第二页正文</body></html>"));
+    w.Contents().push_back({KeysGbk("第一页"), "one.htm", one, {}});
+    w.Contents().push_back({KeysGbk("第二页"), "two.htm", two, {}});
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     EXPECT_TRUE(w.WriteFile(file));
     return file;
@@ -140,7 +140,7 @@ protected:
 
 TEST_F(KeyboardAccess, EveryControlThatTakesTheFocusHasAChineseName) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/k.wdx")));
+    OpenAndWait(PackKeysBook(dir.File("books/k.wdx")));
     w.NewBrowserTab();
     QStringList missing = UnnamedIn(&w, 25);
 
@@ -170,7 +170,7 @@ TEST_F(KeyboardAccess, EveryControlThatTakesTheFocusHasAChineseName) {
 
 TEST_F(KeyboardAccess, TabAndShiftTabGoRoundTheSideBarAddressSearchWordsAndPage) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/k.wdx")));
+    OpenAndWait(PackKeysBook(dir.File("books/k.wdx")));
     Activate();
     w.tv_dirlist->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == w.tv_dirlist; }));
@@ -192,7 +192,7 @@ TEST_F(KeyboardAccess, TabAndShiftTabGoRoundTheSideBarAddressSearchWordsAndPage)
 }
 
 TEST_F(KeyboardAccess, ABookThatOpensGivesItsPageTheFocus) {
-    const std::string book = PackBook(dir.File("books/k.wdx"));
+    const std::string book = PackKeysBook(dir.File("books/k.wdx"));
     // Opened from the window, and named on the command line.
     {
         Tfm_WDXReader3& w = Start();

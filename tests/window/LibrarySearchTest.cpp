@@ -21,8 +21,8 @@ using namespace wdx::test;
 namespace {
 
 // A book of the given pages (contents name in UTF-8, page as stored), each its own file "p<n>.htm".
-std::string PackBook(const std::string& file, const char* title, const std::string& password,
-                     const std::vector<std::pair<const char*, std::string>>& pages) {
+std::string PackLibraryBook(const std::string& file, const char* title, const std::string& password,
+                            const std::vector<std::pair<const char*, std::string>>& pages) {
     TBookFields fields;
     fields.Title = G(title);
     fields.Password = password;
@@ -47,15 +47,15 @@ class LibrarySearch : public SearchWindow {};
 TEST_F(LibrarySearch, EveryBookIsSearchedAndAResultOpensItsBookWithTheKeyMarked) {
     Tfm_WDXReader3& w = Start();
     const std::string shelf = dir.File("shelf");
-    const std::string first = PackBook(shelf + "/甲.wdx", "甲书", "",
-                                       {{"第一页", SearchPage("第一页", "<p>荷塘 one</p>")},
-                                        {"第二页", SearchPage("第二页", "<p>nothing</p>")},
-                                        {"第三页", SearchPage("第三页", "<p>月色荷塘</p>")}});
-    const std::string second = PackBook(
+    const std::string first = PackLibraryBook(shelf + "/甲.wdx", "甲书", "",
+                                              {{"第一页", SearchPage("第一页", "<p>荷塘 one</p>")},
+                                               {"第二页", SearchPage("第二页", "<p>nothing</p>")},
+                                               {"第三页", SearchPage("第三页", "<p>月色荷塘</p>")}});
+    const std::string second = PackLibraryBook(
         shelf + "/乙.wdx", "乙书", "",
         {{"别处", Utf8Page("<p>nothing here</p>")}, {"荷塘月色", Utf8Page("<p>曲曲折折的荷塘上面</p>")}});
-    PackBook(shelf + "/丙.wdx", "丙书", "", {{"无关", SearchPage("无关", "<p>nothing</p>")}});
-    PackBook(shelf + "/丁.wdx", "丁书", "pw", {{"秘密", SearchPage("秘密", "<p>荷塘</p>")}});
+    PackLibraryBook(shelf + "/丙.wdx", "丙书", "", {{"无关", SearchPage("无关", "<p>nothing</p>")}});
+    PackLibraryBook(shelf + "/丁.wdx", "丁书", "pw", {{"秘密", SearchPage("秘密", "<p>荷塘</p>")}});
     w.fm_Library->AddFolder(QString::fromStdString(shelf));
     ASSERT_TRUE(WaitUntil([&] {
         return w.fm_Library->Loaded() && w.fm_Library->PendingScans() == 0 &&
@@ -117,8 +117,9 @@ TEST_F(LibrarySearch, StopAndAnotherKeyEndTheSearchAndTheWindowClosesDuringOne) 
     constexpr int kBooks = 40;
     for (int i = 0; i < kBooks; ++i)
         // Pages of some length, so that the search is still running after its first books.
-        PackBook(shelf + "/b" + std::to_string(i) + ".wdx", "书", "",
-                 {{"页", SearchPage("页", ("<p>" + std::string(300000, 'x') + "</p><p>荷塘</p>").c_str())}});
+        PackLibraryBook(
+            shelf + "/b" + std::to_string(i) + ".wdx", "书", "",
+            {{"页", SearchPage("页", ("<p>" + std::string(300000, 'x') + "</p><p>荷塘</p>").c_str())}});
     w.fm_Library->AddFolder(QString::fromStdString(shelf));
     ASSERT_TRUE(WaitUntil([&] {
         return w.fm_Library->Loaded() && w.fm_Library->PendingScans() == 0 &&

@@ -34,8 +34,8 @@ struct TBookText {
 };
 
 // A book of two pages: the first holds the target paragraph far down, after `text.before`.
-std::string PackBook(const std::string& file, const TBookText& text = {}, const std::string& password = {},
-                     bool noCopy = false) {
+std::string PackNotesBook(const std::string& file, const TBookText& text = {},
+                          const std::string& password = {}, bool noCopy = false) {
     TBookFields fields;
     fields.Title = Utf8ToGbk("燕子书");
     fields.Author = Utf8ToGbk("某人");
@@ -75,7 +75,7 @@ class Notes : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        book = PackBook(dir.File("books/a.wdx"));
+        book = PackNotesBook(dir.File("books/a.wdx"));
     }
     TNotes& N() { return *window->Notes(); }
     void OpenAndWait(const std::string& file, TWebBrowser* browser = nullptr) {
@@ -128,7 +128,7 @@ TEST_F(Notes, MarkShowsSurvivesARestartARewriteAroundItAndIsReportedWhenItsTextI
     window.reset();
     TBookText moved;
     moved.before = "<p id=\"new\">新加的一段：燕子也在这里。</p>" + moved.before;
-    PackBook(book, moved);
+    PackNotesBook(book, moved);
     Start();
     OpenAndWait(book);
     EXPECT_TRUE(WaitPainted("燕子@t", Active())) << Painted(Active()).toStdString();
@@ -140,7 +140,7 @@ TEST_F(Notes, MarkShowsSurvivesARestartARewriteAroundItAndIsReportedWhenItsTextI
     window.reset();
     TBookText gone;
     gone.target = "<p id=\"t\">屋檐下空空的。</p>";
-    PackBook(book, gone);
+    PackNotesBook(book, gone);
     Start();
     OpenAndWait(book);
     EXPECT_TRUE(WaitUntil([&] { return Row(0).contains("未能定位"); })) << Row(0).toStdString();
@@ -232,7 +232,7 @@ TEST_F(Notes, PaneFiltersSimplifiedAndTraditionalAlikeAndShowsTheMarksPlace) {
     EXPECT_GT(RunJs(Page(Active()), "scrollY").toInt(), 1000);
 
     // Across books: another book's marks come in with "全部书籍".
-    const std::string other = PackBook(dir.File("books/b.wdx"));
+    const std::string other = PackNotesBook(dir.File("books/b.wdx"));
     OpenAndWait(other);
     EXPECT_EQ(Count(), "共 0 条");
     N().Pane()->chk_AllBooks->setChecked(true);
@@ -241,7 +241,7 @@ TEST_F(Notes, PaneFiltersSimplifiedAndTraditionalAlikeAndShowsTheMarksPlace) {
 }
 
 TEST_F(Notes, PasswordBookKeepsNoWordsAndItsExportNeedsThePassword) {
-    const std::string locked = PackBook(dir.File("books/locked.wdx"), {}, "pw");
+    const std::string locked = PackNotesBook(dir.File("books/locked.wdx"), {}, "pw");
     password = QString("pw");
     Start();
     OpenAndWait(locked);
@@ -277,7 +277,7 @@ TEST_F(Notes, PasswordBookKeepsNoWordsAndItsExportNeedsThePassword) {
 }
 
 TEST_F(Notes, NoCopyBookExportsNotesWithoutItsWords) {
-    const std::string book2 = PackBook(dir.File("books/nocopy.wdx"), {}, {}, true);
+    const std::string book2 = PackNotesBook(dir.File("books/nocopy.wdx"), {}, {}, true);
     Start();
     OpenAndWait(book2);
     HighlightTarget("燕子在屋檐");

@@ -24,7 +24,7 @@ using namespace wdx::test;
 
 namespace {
 
-std::string PackBook(const std::string& file, const std::string& marker) {
+std::string PackMarkedBook(const std::string& file, const std::string& marker) {
     TBookWriter w(TBookFields{});
     const int32_t record = w.AddRecord("<html><body><p>" + marker + "</p></body></html>");
     w.Contents().push_back({Utf8ToGbk("一"), marker + ".htm", record, {}});
@@ -36,8 +36,8 @@ std::string PackBook(const std::string& file, const std::string& marker) {
 class OneWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        bookA = PackBook(dir.File("books/a.wdx"), "pageA");
-        bookB = PackBook(dir.File("books/b.wdx"), "pageB");
+        bookA = PackMarkedBook(dir.File("books/a.wdx"), "pageA");
+        bookB = PackMarkedBook(dir.File("books/b.wdx"), "pageB");
         QDir().mkpath(QString::fromStdString(dir.File("home")));
         QDir().mkpath(QString::fromStdString(dir.File("run")));
         QFile::setPermissions(QString::fromStdString(dir.File("run")),
@@ -82,7 +82,8 @@ protected:
     }
     // The sockets in the readers' runtime folder.
     QStringList Sockets() {
-        return QDir(QString::fromStdString(dir.File("run"))).entryList({QStringLiteral("*.sock")}, QDir::System);
+        return QDir(QString::fromStdString(dir.File("run")))
+            .entryList({QStringLiteral("*.sock")}, QDir::System);
     }
 
     TempDir dir;

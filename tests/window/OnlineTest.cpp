@@ -283,7 +283,11 @@ TEST_F(OnlineWindowTest, OnlyWebLinksOfTheTreeAreFollowed) {
     ASSERT_TRUE(WaitUntil([&] { return server.CountFor("/web.html") == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return w.wb_home->LocationURL() == web; }));
     EXPECT_EQ(w.Server().Book(), nullptr);
-    EXPECT_EQ(w.AddressItems(), std::vector<std::string>{"/books/kept.wdx"}) << "the book history stays";
+    // The web page itself enters the history once its completion has come (a race with this check); the book
+    // history stays, and nothing the other links named is added.
+    std::vector<std::string> history = w.AddressItems();
+    std::erase(history, web);
+    EXPECT_EQ(history, std::vector<std::string>{"/books/kept.wdx"}) << "the book history stays";
     EXPECT_FALSE(Text().contains("root:")) << "no local file shown";
     EXPECT_EQ(server.CountFor("/js"), 0);
     EXPECT_EQ(server.CountFor("/data"), 0);

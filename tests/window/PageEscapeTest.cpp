@@ -23,7 +23,7 @@ using namespace wdx::test;
 namespace {
 
 // Writes a one-page book (plus an image and a text record of its own) into `file`.
-void WriteBook(const std::string& file, const std::string& page, TBookFields fields = {}) {
+void WriteEscapeBook(const std::string& file, const std::string& page, TBookFields fields = {}) {
     TBookWriter w(fields);
     const int32_t index = w.AddRecord(page);
     const int32_t gif = w.AddRecord(kGif2x1);
@@ -106,7 +106,7 @@ TEST_F(PageEscapes, FramesAndWorkersOfABookPageReachOnlyTheBook) {
         "x.responseText;\n"
         "</script></body></html>";
     const std::string file = dir.File("frames.wdx");
-    WriteBook(file, page);
+    WriteEscapeBook(file, page);
     Start();
     OpenAndWait(file);
     ASSERT_TRUE(WaitUntil([&] {
@@ -168,7 +168,7 @@ TEST_F(PageEscapes, PeerConnectionsSendNothing) {
         "document.body.appendChild(d);\n"
         "</script></body></html>";
     const std::string file = dir.File("rtc.wdx");
-    WriteBook(file, page);
+    WriteEscapeBook(file, page);
     Start();
     OpenAndWait(file);
     ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "tries.length").toInt() >= 5; }))
@@ -195,7 +195,7 @@ TEST_F(PageEscapes, MarkupInAFileNameStaysTextOnTheHomePage) {
     const std::string name =
         "x\"><img id=\"bad\" src=x onerror=fetch(" + CharCodes(web.Url("/name")) + ")>.wdx";
     const std::string file = dir.File(name);
-    WriteBook(file, "<html><body>page</body></html>");
+    WriteEscapeBook(file, "<html><body>page</body></html>");
     Start();
     OpenAndWait(file);
     window->ShowHomePage();
@@ -216,7 +216,7 @@ TEST_F(PageEscapes, MarkupInTheTitleStaysTextOnThePropertiesPage) {
     fields.Title = "<img id=\"bad\" src=x onerror=\"fetch('" + web.Url("/title").toStdString() + "')\">";
     fields.Remark = "<script>fetch('" + web.Url("/remark").toStdString() + "')</script>";
     const std::string file = dir.File("title.wdx");
-    WriteBook(file, "<html><body>page</body></html>", fields);
+    WriteEscapeBook(file, "<html><body>page</body></html>", fields);
     Start();
     OpenAndWait(file);
     window->act_WDXAttr->trigger();
@@ -275,7 +275,7 @@ TEST_F(PageEscapes, WebTransportAndSharedWorkersReachNothing) {
         "shared(f.contentWindow, 'data:text/javascript,1', 'frameShared');\n"
         "</script></body></html>";
     const std::string file = dir.File("transport.wdx");
-    WriteBook(file, page);
+    WriteEscapeBook(file, page);
     Start();
     OpenAndWait(file);
     // Every attempt settles: refused at once, or failed; none runs or opens.
@@ -295,22 +295,23 @@ TEST_F(PageEscapes, WebTransportAndSharedWorkersReachNothing) {
 // either, and the tab says the book is closed.
 TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
     const std::string a = dir.File("a.wdx");
-    WriteBook(a,
-              "<html><body><p>A-PAGE</p><script>\n"
-              "localStorage.setItem('k', 'A-STORED');\n"
-              "window.got = [];\n"
-              "function read(url) { try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send();"
-              " got.push(x.status + ':' + x.responseText); } catch (e) { got.push('refused'); } }\n"
-              "setInterval(function () { read('wdx://reader/index.htm'); read('index.htm'); read('own.txt'); "
-              "}, 50);\n"
-              "</script></body></html>");
+    WriteEscapeBook(
+        a, "<html><body><p>A-PAGE</p><script>\n"
+           "localStorage.setItem('k', 'A-STORED');\n"
+           "window.got = [];\n"
+           "function read(url) { try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send();"
+           " got.push(x.status + ':' + x.responseText); } catch (e) { got.push('refused'); } }\n"
+           "setInterval(function () { read('wdx://reader/index.htm'); read('index.htm'); read('own.txt'); "
+           "}, 50);\n"
+           "</script></body></html>");
     const std::string b = dir.File("b.wdx");
     TBookFields fields;
     fields.Password = "pw";
-    WriteBook(b,
-              "<html><body><p>B-SECRET-PAGE</p><script>window.store = String(localStorage.getItem('k'));"
-              "</script></body></html>",
-              fields);
+    WriteEscapeBook(
+        b,
+        "<html><body><p>B-SECRET-PAGE</p><script>window.store = String(localStorage.getItem('k'));"
+        "</script></body></html>",
+        fields);
     Start();
     OpenAndWait(a);
     TWebBrowser* tab = window->NewBrowserTab();
@@ -328,7 +329,8 @@ TEST_F(PageEscapes, ABooksPagesReachOnlyThatBook) {
     // (A page behind other tabs may have its timers slowed: the wait is generous.)
     ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(tab), "got.length").toInt() > seen + 12; }, 60000))
         << seen << " " << RunJs(Page(tab), "got.length").toInt() << " "
-        << TWebBrowser::ReaderAddress(Page(tab)->url()).toStdString() << " " << Text(tab).left(100).toStdString();
+        << TWebBrowser::ReaderAddress(Page(tab)->url()).toStdString() << " "
+        << Text(tab).left(100).toStdString();
     const QString after = RunJs(Page(tab), QString("got.slice(%1).join(' ')").arg(seen)).toString();
     EXPECT_FALSE(after.contains("B-SECRET")) << after.left(400).toStdString();
     EXPECT_FALSE(after.contains("OWN-BOOK-TEXT")) << "a closed book still served";

@@ -63,7 +63,7 @@ function scriptCopy() {
 }
 )JS";
 
-std::string PackBook(const std::string& file, bool canCopy, bool canPrint) {
+std::string PackRightsBook(const std::string& file, bool canCopy, bool canPrint) {
     TBookFields fields;
     fields.Title = Utf8ToGbk("受保护的书");
     fields.CanCopy = canCopy;
@@ -106,7 +106,8 @@ protected:
         window->OpenWdx(Utf8ToGbk(file));
         ASSERT_NE(window->Server().Book(), nullptr);
         ASSERT_TRUE(WaitUntil([&] {
-            return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm" && Text().contains("第一页正文") &&
+            return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm" &&
+                   Text().contains("第一页正文") &&
                    RunJs(Page(), "typeof selectText").toString() == "function";
         }));
     }
@@ -152,7 +153,7 @@ protected:
 
 TEST_F(Protection, NoCopyBookPageGivesNothingToTheClipboardOrTheDisk) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/nocopy.wdx"), false, true));
+    OpenAndWait(PackRightsBook(dir.File("books/nocopy.wdx"), false, true));
     FocusPage();
     QApplication::clipboard()->setText(kMarker);
 
@@ -237,7 +238,7 @@ TEST_F(Protection, NoCopyBookPageGivesNothingToTheClipboardOrTheDisk) {
 TEST_F(Protection, BookPageMenuIsTheReadersAndWebPageMenuTheEngines) {
     HttpTestServer server("<html><body><p id=\"w\">WEB-PAGE-TEXT</p></body></html>", "");
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/nocopy.wdx"), false, false));
+    OpenAndWait(PackRightsBook(dir.File("books/nocopy.wdx"), false, false));
 
     ClickAt(*w.wb_home, QPoint(40, 15), Qt::RightButton);
     ASSERT_TRUE(WaitUntil([&] { return w.pm_Webwdx->isVisible(); }));
@@ -276,7 +277,7 @@ TEST_F(Protection, BookPageMenuIsTheReadersAndWebPageMenuTheEngines) {
 
 TEST_F(Protection, CopyAllowedBookCopiesItsSelection) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/copy.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/copy.wdx"), true, true));
     FocusPage();
 
     QApplication::clipboard()->setText(kMarker);
@@ -314,7 +315,7 @@ TEST_F(Protection, NoCopyBookSelectionStaysOutOfThePrimarySelection) {
     // First a book that allows copying: the drag does reach the selection, so the test can see a leak.
     for (bool canCopy : {true, false}) {
         SCOPED_TRACE(canCopy ? "copy allowed" : "no copy");
-        OpenAndWait(PackBook(dir.File(canCopy ? "books/copy.wdx" : "books/nocopy.wdx"), canCopy, true));
+        OpenAndWait(PackRightsBook(dir.File(canCopy ? "books/copy.wdx" : "books/nocopy.wdx"), canCopy, true));
         FocusPage();
         QApplication::clipboard()->setText(marker, QClipboard::Selection);
         const QVariantList box = RunJs(Page(), "(function(){var r=document.getElementById('t')"
@@ -345,7 +346,7 @@ TEST_F(Protection, NoCopyBookSelectionStaysOutOfThePrimarySelection) {
 TEST_F(Protection, NoPrintBookPrintsNothingAndPrintAllowedBookPreviews) {
     DialogWatcher dialogs;
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/noprint.wdx"), true, false));
+    OpenAndWait(PackRightsBook(dir.File("books/noprint.wdx"), true, false));
     FocusPage();
 
     w.act_print->trigger();
@@ -366,7 +367,7 @@ TEST_F(Protection, NoPrintBookPrintsNothingAndPrintAllowedBookPreviews) {
     EXPECT_TRUE(WaitUntil([&] { return Clipboard().contains("PROTECTED-TEXT"); }));
     EXPECT_TRUE(dialogs.seen.empty()) << dialogs.seen.front().toStdString();
 
-    OpenAndWait(PackBook(dir.File("books/print.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/print.wdx"), true, true));
     w.act_print->trigger();
     ASSERT_EQ(dialogs.seen.size(), 1u);
     EXPECT_EQ(dialogs.seen.front(), "QPrintPreviewDialog");
@@ -375,7 +376,7 @@ TEST_F(Protection, NoPrintBookPrintsNothingAndPrintAllowedBookPreviews) {
 
 TEST_F(Protection, ZoomByMenuAndCtrlWheel) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/b.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/b.wdx"), true, true));
     auto zoomOfPage = [&] { return RunJs(Page(), "document.body.style.zoom").toString(); };
     for (int i = 0; i < 3; ++i)
         w.N_WebZoomMin->trigger();
@@ -418,7 +419,7 @@ TEST_F(Protection, ZoomByMenuAndCtrlWheel) {
 
 TEST_F(Protection, FullScreenTwiceRestoresBoundsAndSideBar) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/b.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/b.wdx"), true, true));
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &w; }));
     w.setGeometry(37, 41, 900, 500);
@@ -495,7 +496,7 @@ TEST_F(Protection, DarkCustomSchemeKeepsEveryTextReadable) {
     const auto contrast = wdx::test::Contrast;
     Tfm_WDXReader3& w = Start();
     w.resize(1100, 700);
-    OpenAndWait(PackBook(dir.File("books/copy.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/copy.wdx"), true, true));
     for (const QColor dark : {QColor(20, 30, 60), QColor(0, 0, 0), QColor(90, 20, 20)}) {
         ColorDialogHook() = [&](const QColor&) { return dark; };
         w.mniN_customcolor->trigger();
@@ -528,15 +529,17 @@ TEST_F(Protection, DarkCustomSchemeKeepsEveryTextReadable) {
 
 TEST_F(Protection, KeysOfTheFilterAndPagesClosingThemselves) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/b.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/b.wdx"), true, true));
 
     // Ctrl+Right with the focus in the side bar steps the contents.
     w.tv_dirlist->setFocus();
     TypeKey(w.tv_dirlist, Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/two.htm"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/two.htm"; }));
     EXPECT_EQ(w.tv_dirlist->currentIndex().data().toString(), "第二页");
     TypeKey(w.tv_dirlist, Qt::Key_Left, Qt::ControlModifier);
-    ASSERT_TRUE(WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm"; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return TWebBrowser::ReaderAddress(Page()->url()) == "wdx://reader/one.htm"; }));
 
     // F5 in the page fetches it again.
     ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "typeof selectText").toString() == "function"; }));
@@ -585,7 +588,7 @@ TEST_F(Protection, EnterInTheResultAndBookmarkListsOpensTheLine) {
 
 TEST_F(Protection, RootPathLinkHomeButtonAndSearchWordSaveFailure) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("books/b.wdx"), true, true));
+    OpenAndWait(PackRightsBook(dir.File("books/b.wdx"), true, true));
     // A link to a book in the root folder is a file, not a web address.
     ASSERT_TRUE(ClickInPage("#root"));
     ASSERT_TRUE(WaitUntil([&] { return !messages.Requests().empty(); }));

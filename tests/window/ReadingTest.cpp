@@ -35,42 +35,44 @@ const std::string& kGif = kGif2x1;
 const char kZipBytes[] = "PK\x03\x04\x14\x00\x00\x00\x08\x00zip\x00\xff\xfe body";
 const std::string kZip(kZipBytes, sizeof kZipBytes - 1);
 
-std::string Gbk(const char* utf8) {
+std::string ReadingGbk(const char* utf8) {
     return Utf8ToGbk(utf8);
 }
 
 TBookFields DefaultFields() {
     TBookFields f;
-    f.Title = Gbk("测试书");
-    f.Author = Gbk("原作者");
-    f.Maker = Gbk("制作者");
-    f.Remark = Gbk("备注文字");
+    f.Title = ReadingGbk("测试书");
+    f.Author = ReadingGbk("原作者");
+    f.Maker = ReadingGbk("制作者");
+    f.Remark = ReadingGbk("备注文字");
     return f;
 }
 
 // A small GBK site: contents 第一章 (index.htm) with the child 第二章 (sub\two.htm), then 第三章
 // (three.htm); a style sheet, an image and an archive as resources. The first page links to the second
 // page, to the archive and (in a new window) to the third page; the third page opens a new window by script.
-std::string PackBook(const std::string& file, const TBookFields& fields = DefaultFields()) {
+std::string PackReadingBook(const std::string& file, const TBookFields& fields = DefaultFields()) {
     TBookWriter w(fields);
     const int32_t index = w.AddRecord(
-        Gbk("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-            "<title>第一章</title><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>"
-            "<p id=\"t\">第一章正文</p><img id=\"i\" src=\"img/a.gif\">"
-            "<a id=\"next\" href=\"sub/two.htm\">下一页</a> <a id=\"zip\" href=\"doc/a.zip\">下载</a> "
-            "<a id=\"blank\" href=\"three.htm\" target=\"_blank\">新窗口</a></body></html>"));
-    const int32_t two = w.AddRecord(Gbk("<html><head><meta charset=\"gbk\"><title>第二章</title></head>"
-                                        "<body><p>第二章正文</p><a id=\"up\" href=\"../index.htm\">上一页</a>"
-                                        "</body></html>"));
+        ReadingGbk("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                   "<title>第一章</title><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>"
+                   "<p id=\"t\">第一章正文</p><img id=\"i\" src=\"img/a.gif\">"
+                   "<a id=\"next\" href=\"sub/two.htm\">下一页</a> <a id=\"zip\" href=\"doc/a.zip\">下载</a> "
+                   "<a id=\"blank\" href=\"three.htm\" target=\"_blank\">新窗口</a></body></html>"));
+    const int32_t two =
+        w.AddRecord(ReadingGbk("<html><head><meta charset=\"gbk\"><title>第二章</title></head>"
+                               "<body><p>第二章正文</p><a id=\"up\" href=\"../index.htm\">上一页</a>"
+                               "</body></html>"));
     const int32_t three = w.AddRecord(
-        Gbk("<html><head><meta charset=\"gbk\"><title>第三章</title></head><body><p>第三章正文</p>"
-            "<button id=\"open\" onclick=\"window.open('sub/two.htm')\">打开</button>"
-            "</body></html>"));
+        ReadingGbk("<html><head><meta charset=\"gbk\"><title>第三章</title></head><body><p>第三章正文</p>"
+                   "<button id=\"open\" onclick=\"window.open('sub/two.htm')\">打开</button>"
+                   "</body></html>"));
     const int32_t css = w.AddRecord("#t { color: rgb(0, 0, 200); }");
     const int32_t gif = w.AddRecord(kGif);
     const int32_t zip = w.AddRecord(kZip);
-    w.Contents().push_back({Gbk("第一章"), "index.htm", index, {{Gbk("第二章"), "sub\\two.htm", two, {}}}});
-    w.Contents().push_back({Gbk("第三章"), "three.htm", three, {}});
+    w.Contents().push_back(
+        {ReadingGbk("第一章"), "index.htm", index, {{ReadingGbk("第二章"), "sub\\two.htm", two, {}}}});
+    w.Contents().push_back({ReadingGbk("第三章"), "three.htm", three, {}});
     w.Resources() = {{"css\\style.css", css}, {"img\\a.gif", gif}, {"doc\\a.zip", zip}};
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     EXPECT_TRUE(w.WriteFile(file));
@@ -170,7 +172,7 @@ protected:
 
 TEST_F(Reading, OpeningFillsTheContentsAndShowsTheFirstPage) {
     Tfm_WDXReader3& w = Start();
-    const std::string book = PackBook(dir.File("books/book.wdx"));
+    const std::string book = PackReadingBook(dir.File("books/book.wdx"));
     ASSERT_EQ(w.pgc_navTree->currentWidget(), w.tbs_EbookNav); // no book on the command line
     w.OpenWdx(G(book));
     ASSERT_NE(w.Server().Book(), nullptr);
@@ -209,7 +211,7 @@ TEST_F(Reading, OpeningFillsTheContentsAndShowsTheFirstPage) {
 
 TEST_F(Reading, TreeClicksLinksAndStepsMoveTogether) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("book.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("book.wdx")));
 
     // A click on a node shows its page.
     ClickNode("第三章");
@@ -262,7 +264,7 @@ TEST_F(Reading, TreeClicksLinksAndStepsMoveTogether) {
 
 TEST_F(Reading, RefreshFetchesTheBookPageAgain) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("book.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("book.wdx")));
     int served = 0;
     auto select = w.Server().OnNodeServed;
     w.Server().OnNodeServed = [&](TContentItem* item) {
@@ -283,8 +285,8 @@ TEST_F(Reading, RefreshFetchesTheBookPageAgain) {
 
 TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
     TBookFields fields = DefaultFields();
-    fields.Password = Gbk("密码");
-    const std::string book = PackBook(dir.File("locked.wdx"), fields);
+    fields.Password = ReadingGbk("密码");
+    const std::string book = PackReadingBook(dir.File("locked.wdx"), fields);
     const QString first = "输入密码|请输入《测试书》的密码：\n文件：locked.wdx";
     const QString again =
         "输入密码|密码错误，请重新输入（还可以输入 %1 次）。\n请输入《测试书》的密码：\n文件：locked.wdx";
@@ -326,10 +328,10 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
 
 TEST_F(Reading, AWrongPasswordAsksAgainAndTheRightOneThenOpens) {
     TBookFields fields = DefaultFields();
-    fields.Password = Gbk("密码");
+    fields.Password = ReadingGbk("密码");
     // A hostile title: line breaks and control characters must not reshape the prompt.
-    fields.Title = Gbk("测试\r\n书\x1b\t名");
-    const std::string book = PackBook(dir.File("locked.wdx"), fields);
+    fields.Title = ReadingGbk("测试\r\n书\x1b\t名");
+    const std::string book = PackReadingBook(dir.File("locked.wdx"), fields);
     Tfm_WDXReader3& w = Start();
     std::vector<QString> answers = {"错一", "密码"};
     std::vector<InputDialogRequest> asked;
@@ -352,11 +354,11 @@ TEST_F(Reading, AWrongPasswordAsksAgainAndTheRightOneThenOpens) {
 
 TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("open.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("open.wdx")));
     const TWDXManage* open = w.Server().Book();
     TBookFields locked = DefaultFields();
-    locked.Password = Gbk("密码");
-    const std::string lockedBook = PackBook(dir.File("locked.wdx"), locked);
+    locked.Password = ReadingGbk("密码");
+    const std::string lockedBook = PackReadingBook(dir.File("locked.wdx"), locked);
     const std::string notABook = dir.Write("not-a-book.wdx", "this is no book at all");
     struct Case {
         std::string path;
@@ -383,7 +385,7 @@ TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
 
 TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
     Tfm_WDXReader3& w = Start();
-    const std::string book = PackBook(dir.File("book.wdx"));
+    const std::string book = PackReadingBook(dir.File("book.wdx"));
     OpenAndWait(book);
     const TWDXManage* open = w.Server().Book();
 
@@ -414,8 +416,8 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
 
     // An existing page that is not a book is shown in the browser; the book stays open.
     const std::string page =
-        dir.Write("本地/page.htm", Gbk("<html><head><meta charset=\"gbk\"><title>本地页</title></head>"
-                                       "<body><p>本地页面内容</p></body></html>"));
+        dir.Write("本地/page.htm", ReadingGbk("<html><head><meta charset=\"gbk\"><title>本地页</title></head>"
+                                              "<body><p>本地页面内容</p></body></html>"));
     const size_t before = messages.Requests().size();
     w.OpenWdx(G(page));
     ASSERT_TRUE(WaitUntil([&] { return Text().contains("本地页面内容"); }));
@@ -432,7 +434,7 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
 
 TEST_F(Reading, NewWindowsOpenInTabsThatCloseAgain) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("book.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("book.wdx")));
     ASSERT_EQ(w.pgc_Main->count(), 1);
 
     // A link with target=_blank opens a tab of its own.
@@ -477,8 +479,8 @@ TEST_F(Reading, NewWindowsOpenInTabsThatCloseAgain) {
 TEST_F(Reading, HomePageListsTheHistoryAndItsLinksWork) {
     HttpTestServer server("<html><head><title>web</title></head><body>网络页面</body></html>", "");
     Tfm_WDXReader3& w = Start();
-    const std::string a = PackBook(dir.File("shelf/a.wdx"));
-    const std::string b = PackBook(dir.File("shelf/b.wdx"));
+    const std::string a = PackReadingBook(dir.File("shelf/a.wdx"));
+    const std::string b = PackReadingBook(dir.File("shelf/b.wdx"));
     const QString web = server.Url("/page");
 
     OpenAndWait(a);
@@ -549,7 +551,7 @@ TEST_F(Reading, WebHistoryLinksGoToTheWebWithEitherSchemeOrNone) {
     // without a book open: no book is opened for them and nothing is said.
     HttpTestServer server("<html><head><title>news</title></head><body>新闻页面</body></html>", "");
     Tfm_WDXReader3& w = Start();
-    const std::string book = PackBook(dir.File("shelf/a.wdx"));
+    const std::string book = PackReadingBook(dir.File("shelf/a.wdx"));
     const QString typed = server.Url("/news").mid(QString("http://").size()); // "127.0.0.1:PORT/news"
     const QString secure = "https://127.0.0.1:1/secure";                      // nothing answers there
     w.AddAddress(ToGbk(typed));
@@ -574,7 +576,7 @@ TEST_F(Reading, WebHistoryLinksGoToTheWebWithEitherSchemeOrNone) {
 TEST_F(Reading, ClearingTheWebHalfKeepsTheBooksOnFile) {
     HttpTestServer server("<html><body>网络页面</body></html>", "");
     Tfm_WDXReader3& w = Start();
-    const std::string a = PackBook(dir.File("a.wdx"));
+    const std::string a = PackReadingBook(dir.File("a.wdx"));
     OpenAndWait(a);
     const QString web = server.Url("/x");
     w.GoToAddress(ToGbk(web));
@@ -597,7 +599,7 @@ TEST_F(Reading, ClearingTheWebHalfKeepsTheBooksOnFile) {
 // book page was. The late report of the book page must not put the book address into the address history.
 TEST_F(Reading, LateCompletionOfABookPageStaysOutOfTheAddressHistory) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("a.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("a.wdx")));
     ShowHome();
     ASSERT_TRUE(w.wb_home->OnDocumentComplete);
     w.wb_home->OnDocumentComplete(*w.wb_home, "wdx://reader/index.htm");
@@ -611,7 +613,7 @@ TEST_F(Reading, LateCompletionOfABookPageStaysOutOfTheAddressHistory) {
 
 TEST_F(Reading, OpenDocumentLinkAsksForTheFile) {
     Tfm_WDXReader3& w = Start();
-    const std::string book = PackBook(dir.File("a.wdx"));
+    const std::string book = PackReadingBook(dir.File("a.wdx"));
     int asked = 0;
     QString answer;
     OpenDialogHook() = [&] {
@@ -634,7 +636,7 @@ TEST_F(Reading, PropertiesPageShowsTheBookFields) {
     fields.CanCopy = false;
     fields.CreateTime = ((44u << 9 | 5u << 5 | 6u) << 16) | (7u << 11 | 8u << 5 | 5u); // 2024-05-06 07:08:10
     // A folder and a file name outside ASCII: the page is GBK, the file system's names are not.
-    const std::string book = PackBook(dir.File("书库/属性.wdx"), fields);
+    const std::string book = PackReadingBook(dir.File("书库/属性.wdx"), fields);
     Tfm_WDXReader3& w = Start();
     OpenAndWait(book);
 
@@ -680,7 +682,7 @@ TEST_F(Reading, PropertiesPageShowsTheBookFields) {
 
 TEST_F(Reading, ArchiveLinksAreSavedInsteadOfShown) {
     Tfm_WDXReader3& w = Start();
-    OpenAndWait(PackBook(dir.File("book.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("book.wdx")));
     std::vector<QString> offered;
     QString answer = QString::fromStdString(dir.File("saved/a copy.zip"));
     QDir().mkpath(QString::fromStdString(dir.File("saved")));
@@ -734,7 +736,7 @@ TEST_F(Reading, ArchiveLinksAreSavedInsteadOfShown) {
 TEST_F(Reading, ScreenshotOfAnOpenBook) {
     Tfm_WDXReader3& w = Start();
     w.resize(1016, 600);
-    OpenAndWait(PackBook(dir.File("书库/测试书.wdx")));
+    OpenAndWait(PackReadingBook(dir.File("书库/测试书.wdx")));
     ASSERT_TRUE(WaitUntil([&] { return RunJs(Page(), "document.getElementById('i').complete").toBool(); }));
     ASSERT_TRUE(WaitUntil([&] { return w.pgc_Main->tabText(0) == "第一章"; }));
     // Let the engine paint the page it has laid out.

@@ -31,7 +31,8 @@ namespace {
 constexpr const char* kSessionChildDirVariable = "WDX_TEST_SESSION_CHILD_DIR";
 
 // Two tall pages with `marker` in their text; with a password when one is given.
-std::string PackBook(const std::string& file, const std::string& marker, const std::string& password = {}) {
+std::string PackSessionBook(const std::string& file, const std::string& marker,
+                            const std::string& password = {}) {
     TBookFields fields;
     fields.Password = password;
     TBookWriter w(fields);
@@ -59,8 +60,8 @@ class Session : public WindowFixture {
 protected:
     void SetUp() override {
         WindowFixture::SetUp();
-        bookA = PackBook(dir.File("books/a.wdx"), "A");
-        bookB = PackBook(dir.File("books/b.wdx"), "B");
+        bookA = PackSessionBook(dir.File("books/a.wdx"), "A");
+        bookB = PackSessionBook(dir.File("books/b.wdx"), "B");
     }
     TWebBrowser* Tab(int index) {
         QWidget* page = window->pgc_Main->widget(index);
@@ -177,7 +178,7 @@ TEST_F(Session, AChangedBookIsLeftOutAndSaidSo) {
     MakeThreeTabs();
     ASSERT_TRUE(WaitUntil([&] { return StoredThreeTabs(); }));
     window.reset();
-    PackBook(bookA, "A2"); // rewritten: another size
+    PackSessionBook(bookA, "A2"); // rewritten: another size
     Start();
     // Book B's tab only.
     ASSERT_EQ(window->pgc_Main->count(), 1) << QJsonDocument(Stored()).toJson().toStdString();
@@ -190,7 +191,7 @@ TEST_F(Session, AChangedBookIsLeftOutAndSaidSo) {
 // the timing of the writes), and comes back at its place once the password is given again.
 TEST_F(Session, ABookWithAPasswordKeepsItsPagesSealedAndBringsThemBackWithThePassword) {
     password = QString("pw");
-    const std::string locked = PackBook(dir.File("books/locked.wdx"), "L", "pw");
+    const std::string locked = PackSessionBook(dir.File("books/locked.wdx"), "L", "pw");
     Start();
     window->OpenWdx(Utf8ToGbk(locked));
     ASSERT_TRUE(WaitText("L-ONE", Tab(0)));

@@ -33,8 +33,8 @@ QStringList Entries(const QMenu* menu) {
 }
 
 // A book of one page that shows its title.
-std::string PackBook(const TempDir& dir, const std::string& name, const std::string& title,
-                     const std::string& password = {}) {
+std::string PackStartupBook(const TempDir& dir, const std::string& name, const std::string& title,
+                            const std::string& password = {}) {
     TBookFields f;
     f.Title = title;
     f.Password = password;
@@ -155,8 +155,8 @@ TEST_F(Startup, MenusInOrder) {
     EXPECT_EQ(titles, (QStringList{"文件", "编辑", "视图", "工具", "帮助"}));
     EXPECT_EQ(Entries(w.mm1File), (QStringList{"新建标签页", "打开...", "书架...", "另存为...", "-",
                                                "打印预览", "文件属性", "-", "退出"}));
-    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签", "-",
-                                               "高亮", "高亮颜色", "添加笔记…", "导出笔记…"}));
+    EXPECT_EQ(Entries(w.mm1Edit), (QStringList{"复制", "全选", "-", "搜索", "查看源", "-", "撤销删除书签",
+                                               "-", "高亮", "高亮颜色", "添加笔记…", "导出笔记…"}));
     EXPECT_EQ(Entries(w.mm1View),
               (QStringList{"导航条", "侧边栏", "-", "主页", "刷新", "显示比例", "-", "前进      ", "后退",
                            "停止", "-", "全屏显示", "-", "页面主题", "字体与版式…"}));
@@ -167,10 +167,11 @@ TEST_F(Startup, MenusInOrder) {
     EXPECT_EQ(Entries(w.mm1Help), (QStringList{"打开帮助", "软件更新", "-", "关于"}));
     EXPECT_EQ(Entries(w.pm_Main), (QStringList{"更多资源", "-", "浏览模式", "新建标签页", "关闭该页",
                                                "关闭脚本提示", "全屏显示", "-", "评论此文档", "共享此文档"}));
-    EXPECT_EQ(Entries(w.pm_Webwdx), (QStringList{"更多资源", "-", "上一页", "下一页", "侧边栏", "-", "主页",
-                                                 "后退", "前进", "-", "复制", "全选", "搜索", "查看源", "-",
-                                                 "评论此文档", "共享此文档", "文件属性", "-", "高亮", "高亮颜色",
-                                                 "添加笔记…", "导出笔记…"}));
+    EXPECT_EQ(Entries(w.pm_Webwdx),
+              (QStringList{"更多资源", "-",      "上一页",   "下一页",     "侧边栏",     "-",
+                           "主页",     "后退",   "前进",     "-",          "复制",       "全选",
+                           "搜索",     "查看源", "-",        "评论此文档", "共享此文档", "文件属性",
+                           "-",        "高亮",   "高亮颜色", "添加笔记…",  "导出笔记…"}));
     EXPECT_EQ(Entries(w.pm_pgcNave),
               (QStringList{"全部展开", "全部收缩", "-", "评论此文档", "共享此文档", "-", "文件属性", "-"}));
     EXPECT_EQ(Entries(w.pm_search),
@@ -217,8 +218,8 @@ TEST_F(Startup, QuitQuestionKeepsOrSavesTheHistory) {
 
 TEST_F(Startup, DroppedFilesOpenOnlyTheFirstExistingOne) {
     // Two real books: dropping both opens only the first; a path that does not exist does nothing.
-    const std::string first = PackBook(dir, "first.wdx", "First"),
-                      second = PackBook(dir, "second.wdx", "Second");
+    const std::string first = PackStartupBook(dir, "first.wdx", "First"),
+                      second = PackStartupBook(dir, "second.wdx", "Second");
     Tfm_WDXReader3& w = Start();
     auto drop = [&](const QList<QUrl>& urls) {
         QMimeData data;
@@ -257,8 +258,9 @@ TEST_F(Startup, NamedBookFillsTheHomeTabElseTheHomePageDoes) {
         QString page;                    // the text of the book's first page; empty: the book does not open
     };
     const Case cases[] = {
-        {"plain book", PackBook(dir, "plain.wdx", "PlainPage"), std::nullopt, "PlainPage"},
-        {"password given", PackBook(dir, "locked.wdx", "LockedPage", "pw"), QString("pw"), "LockedPage"},
+        {"plain book", PackStartupBook(dir, "plain.wdx", "PlainPage"), std::nullopt, "PlainPage"},
+        {"password given", PackStartupBook(dir, "locked.wdx", "LockedPage", "pw"), QString("pw"),
+         "LockedPage"},
         {"password refused", dir.File("locked.wdx"), std::nullopt, {}},
         {"not a book", dir.Write("junk.wdx", std::string(300, 'Z')), std::nullopt, {}},
     };
