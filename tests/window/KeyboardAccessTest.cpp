@@ -13,6 +13,7 @@
 #include "common/AnsiCodec.h"
 #include "common/InputDialog.h"
 #include "common/PageControl.h"
+#include "support/GbkLiteral.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -28,22 +29,17 @@ using namespace wdx::test;
 
 namespace {
 
-std::string KeysGbk(const char* utf8) {
-    return Utf8ToGbk(utf8);
-}
-
 // Two pages, the first with one link.
 std::string PackKeysBook(const std::string& file) {
     TBookFields fields;
-    fields.Title = KeysGbk("键盘书");
+    fields.Title = G("键盘书");
     TBookWriter w(fields);
-    const int32_t one =
-        w.AddRecord(KeysGbk("<html><head><meta charset=\"gbk\"><title>第一页</title></head>"
-                            "<body><p>第一页正文</p><a href=\"two.htm\">下一页</a></body></html>"));
-    const int32_t two = w.AddRecord(KeysGbk(
-        "<html><head><meta charset=\"gbk\"><title>第二页</title></head><body>第二页正文</body></html>"));
-    w.Contents().push_back({KeysGbk("第一页"), "one.htm", one, {}});
-    w.Contents().push_back({KeysGbk("第二页"), "two.htm", two, {}});
+    const int32_t one = w.AddRecord(G("<html><head><meta charset=\"gbk\"><title>第一页</title></head>"
+                                      "<body><p>第一页正文</p><a href=\"two.htm\">下一页</a></body></html>"));
+    const int32_t two = w.AddRecord(
+        G("<html><head><meta charset=\"gbk\"><title>第二页</title></head><body>第二页正文</body></html>"));
+    w.Contents().push_back({G("第一页"), "one.htm", one, {}});
+    w.Contents().push_back({G("第二页"), "two.htm", two, {}});
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     EXPECT_TRUE(w.WriteFile(file));
     return file;

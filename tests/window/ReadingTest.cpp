@@ -9,6 +9,7 @@
 #include "book/BookWriter.h"
 #include "common/AnsiCodec.h"
 #include "common/PageControl.h"
+#include "support/GbkLiteral.h"
 #include "support/HttpTestServer.h"
 #include "webview/GbkText.h"
 #include "window/RecentFiles.h"
@@ -35,16 +36,12 @@ const std::string& kGif = kGif2x1;
 const char kZipBytes[] = "PK\x03\x04\x14\x00\x00\x00\x08\x00zip\x00\xff\xfe body";
 const std::string kZip(kZipBytes, sizeof kZipBytes - 1);
 
-std::string ReadingGbk(const char* utf8) {
-    return Utf8ToGbk(utf8);
-}
-
 TBookFields DefaultFields() {
     TBookFields f;
-    f.Title = ReadingGbk("测试书");
-    f.Author = ReadingGbk("原作者");
-    f.Maker = ReadingGbk("制作者");
-    f.Remark = ReadingGbk("备注文字");
+    f.Title = G("测试书");
+    f.Author = G("原作者");
+    f.Maker = G("制作者");
+    f.Remark = G("备注文字");
     return f;
 }
 
@@ -54,25 +51,23 @@ TBookFields DefaultFields() {
 std::string PackReadingBook(const std::string& file, const TBookFields& fields = DefaultFields()) {
     TBookWriter w(fields);
     const int32_t index = w.AddRecord(
-        ReadingGbk("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
-                   "<title>第一章</title><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>"
-                   "<p id=\"t\">第一章正文</p><img id=\"i\" src=\"img/a.gif\">"
-                   "<a id=\"next\" href=\"sub/two.htm\">下一页</a> <a id=\"zip\" href=\"doc/a.zip\">下载</a> "
-                   "<a id=\"blank\" href=\"three.htm\" target=\"_blank\">新窗口</a></body></html>"));
-    const int32_t two =
-        w.AddRecord(ReadingGbk("<html><head><meta charset=\"gbk\"><title>第二章</title></head>"
-                               "<body><p>第二章正文</p><a id=\"up\" href=\"../index.htm\">上一页</a>"
-                               "</body></html>"));
-    const int32_t three = w.AddRecord(
-        ReadingGbk("<html><head><meta charset=\"gbk\"><title>第三章</title></head><body><p>第三章正文</p>"
-                   "<button id=\"open\" onclick=\"window.open('sub/two.htm')\">打开</button>"
-                   "</body></html>"));
+        G("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+          "<title>第一章</title><link rel=\"stylesheet\" href=\"css/style.css\"></head><body>"
+          "<p id=\"t\">第一章正文</p><img id=\"i\" src=\"img/a.gif\">"
+          "<a id=\"next\" href=\"sub/two.htm\">下一页</a> <a id=\"zip\" href=\"doc/a.zip\">下载</a> "
+          "<a id=\"blank\" href=\"three.htm\" target=\"_blank\">新窗口</a></body></html>"));
+    const int32_t two = w.AddRecord(G("<html><head><meta charset=\"gbk\"><title>第二章</title></head>"
+                                      "<body><p>第二章正文</p><a id=\"up\" href=\"../index.htm\">上一页</a>"
+                                      "</body></html>"));
+    const int32_t three =
+        w.AddRecord(G("<html><head><meta charset=\"gbk\"><title>第三章</title></head><body><p>第三章正文</p>"
+                      "<button id=\"open\" onclick=\"window.open('sub/two.htm')\">打开</button>"
+                      "</body></html>"));
     const int32_t css = w.AddRecord("#t { color: rgb(0, 0, 200); }");
     const int32_t gif = w.AddRecord(kGif);
     const int32_t zip = w.AddRecord(kZip);
-    w.Contents().push_back(
-        {ReadingGbk("第一章"), "index.htm", index, {{ReadingGbk("第二章"), "sub\\two.htm", two, {}}}});
-    w.Contents().push_back({ReadingGbk("第三章"), "three.htm", three, {}});
+    w.Contents().push_back({G("第一章"), "index.htm", index, {{G("第二章"), "sub\\two.htm", two, {}}}});
+    w.Contents().push_back({G("第三章"), "three.htm", three, {}});
     w.Resources() = {{"css\\style.css", css}, {"img\\a.gif", gif}, {"doc\\a.zip", zip}};
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     EXPECT_TRUE(w.WriteFile(file));
@@ -285,7 +280,7 @@ TEST_F(Reading, RefreshFetchesTheBookPageAgain) {
 
 TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
     TBookFields fields = DefaultFields();
-    fields.Password = ReadingGbk("密码");
+    fields.Password = G("密码");
     const std::string book = PackReadingBook(dir.File("locked.wdx"), fields);
     const QString first = "输入密码|请输入《测试书》的密码：\n文件：locked.wdx";
     const QString again =
@@ -328,9 +323,9 @@ TEST_F(Reading, WrongOrCancelledPasswordLeavesNoBookOpen) {
 
 TEST_F(Reading, AWrongPasswordAsksAgainAndTheRightOneThenOpens) {
     TBookFields fields = DefaultFields();
-    fields.Password = ReadingGbk("密码");
+    fields.Password = G("密码");
     // A hostile title: line breaks and control characters must not reshape the prompt.
-    fields.Title = ReadingGbk("测试\r\n书\x1b\t名");
+    fields.Title = G("测试\r\n书\x1b\t名");
     const std::string book = PackReadingBook(dir.File("locked.wdx"), fields);
     Tfm_WDXReader3& w = Start();
     std::vector<QString> answers = {"错一", "密码"};
@@ -357,7 +352,7 @@ TEST_F(Reading, AFailedOpenKeepsTheOpenBookWorking) {
     OpenAndWait(PackReadingBook(dir.File("open.wdx")));
     const TWDXManage* open = w.Server().Book();
     TBookFields locked = DefaultFields();
-    locked.Password = ReadingGbk("密码");
+    locked.Password = G("密码");
     const std::string lockedBook = PackReadingBook(dir.File("locked.wdx"), locked);
     const std::string notABook = dir.Write("not-a-book.wdx", "this is no book at all");
     struct Case {
@@ -416,8 +411,8 @@ TEST_F(Reading, SameFileMissingFileAndOtherFilesWithABookOpen) {
 
     // An existing page that is not a book is shown in the browser; the book stays open.
     const std::string page =
-        dir.Write("本地/page.htm", ReadingGbk("<html><head><meta charset=\"gbk\"><title>本地页</title></head>"
-                                              "<body><p>本地页面内容</p></body></html>"));
+        dir.Write("本地/page.htm", G("<html><head><meta charset=\"gbk\"><title>本地页</title></head>"
+                                     "<body><p>本地页面内容</p></body></html>"));
     const size_t before = messages.Requests().size();
     w.OpenWdx(G(page));
     ASSERT_TRUE(WaitUntil([&] { return Text().contains("本地页面内容"); }));
