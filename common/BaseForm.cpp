@@ -66,6 +66,9 @@ QPalette::ColorRole SystemColourRole(int index) {
     }
 }
 
+// Enough for the deepest nesting of tab widgets in a form; a pass with nothing pending costs nothing.
+constexpr int kLayoutSettlePasses = 8;
+
 } // namespace
 
 QColor ColorFromInt(int colour) {
@@ -382,7 +385,13 @@ int Tfm_BaseForm::ShowModal() {
 
 void Tfm_BaseForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (event->spontaneous()) return;
+    // The form is not on the screen yet. Tab widgets lay themselves out only once shown, and each such pass
+    // asks the layouts above for another: settled here, the first frame shows the final geometry, instead of
+    // two or three frames of the whole window, each as costly as the first on a software renderer.
+    for (int pass = 0; pass < kLayoutSettlePasses; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    FormShow();
 }
 
 void Tfm_BaseForm::closeEvent(QCloseEvent* event) {

@@ -40,7 +40,9 @@ void Tfm_WDXReader3::SetTabTitle(int index, const QString& title) {
     if (index < 0) return;
     const QString line = OneLineName(VisibleBidiControls(title), 0);
     // "&" would mark a mnemonic.
-    pgc_Main->setTabText(index, QString(line).replace('&', "&&"));
+    const QString caption = QString(line).replace('&', "&&");
+    // Setting a tab's text lays out the row and the window anew even when it is the same text.
+    if (pgc_Main->tabText(index) != caption) pgc_Main->setTabText(index, caption);
     pgc_Main->setTabToolTip(index, PlainToolTip(line));
 }
 

@@ -12,12 +12,12 @@
 #include "common/ShownText.h"
 #include "common/SystemIcons.h"
 #include "common/TextUtils.h"
-#include "window/Notes.h"
 #include "webview/BrowserHost.h"
 #include "webview/GbkText.h"
 #include "webview/WebBrowser.h"
 #include "webview/WebDocument.h"
 #include "window/BookmarkRules.h"
+#include "window/Notes.h"
 #include "window/PageLook.h"
 #include "window/RecentFiles.h"
 
@@ -292,8 +292,11 @@ void Tfm_WDXReader3::wb_homeTitleChange(TBrowser& sender, const std::string& tit
         if (!book) return;
         const QString bookPath = QString::fromStdString(book->FileName());
         tab->setProperty("Hint", bookPath);
-        SetTabTitle(index, Contains(title, Tdm_wdxServer::kBaseURL) ? QFileInfo(bookPath).fileName()
-                                                                    : FromGbk(title));
+        // A page still loading has no title of its own yet: its own comes, or its completion names the
+        // tab; the book's name meanwhile would be one more frame of the whole window on the way to the page.
+        const bool untitled = Contains(title, Tdm_wdxServer::kBaseURL);
+        if (!untitled || !sender.Busy())
+            SetTabTitle(index, untitled ? QFileInfo(bookPath).fileName() : FromGbk(title));
         if (active) {
             if (!Contains(title, "http://") && !Contains(title, "https://")) UpdateCaption(title);
             FMainHint = bookPath;
