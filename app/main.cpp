@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     wdx::Tfm_WDXReader3 window(arguments);
     QObject::connect(&instance, &wdx::TReaderInstance::Arrived, &window,
                      [&window](const QStringList& handed) { window.OpenHandedOver(handed); });
-    window.LetFirstPageIn();
     window.show();
     return app.exec();
 }

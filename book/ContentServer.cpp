@@ -213,10 +213,7 @@ bool Tdm_wdxServer::OnContent(const std::string& address, TStream& output) {
     try {
         TMemoryStream m;
         read = Book_->ReadDataByStream(item->RecordNo, m);
-        if (read) {
-            AppendTaking(output, m);
-            ++served_;
-        }
+        if (read) AppendTaking(output, m);
         if (item->Node && OnNodeServed) OnNodeServed(item);
     } catch (const std::exception& e) {
         DebugLog("Tdm_wdxServer.OnContent.ReadDataByStream", e.what());

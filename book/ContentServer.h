@@ -46,8 +46,6 @@ public:
     // data was served (an item without a record counts as served, empty); false when no item was found or
     // its record could not be read, which the body alone does not tell.
     bool OnContent(const std::string& address, TStream& output);
-    // How many items' data this server has read for the engine since it was made.
-    uint64_t ServedCount() const { return served_; }
     std::string CommentURL() const;
 
     // Asked before every 10th contents line so the window can process its events.
@@ -70,7 +68,6 @@ private:
     std::unique_ptr<TWDXManage> Book_;
     // Items that a later resource line displaced from the map; nodes or lines may still point at them.
     std::vector<void*> displaced_;
-    uint64_t served_ = 0;
 };
 
 // True when key (already lower-cased, GBK) occurs in the lower-cased record, compared as LowerAndFind

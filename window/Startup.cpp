@@ -28,7 +28,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -196,7 +195,6 @@ void Tfm_WDXReader3::SetUpContentServer() {
     // that must not see the tree change under it. A page of a book that has been replaced meanwhile reports
     // an item that is gone: the call carries the book it came from.
     dm_wdxServer->OnNodeServed = [this](TContentItem* item) {
-        if (FServedWait) FServedWait->quit();
         QMetaObject::invokeMethod(
             this,
             [this, item, generation = FContentsGeneration] {
@@ -215,19 +213,6 @@ void Tfm_WDXReader3::SetUpContentServer() {
     const QString commentHost =
         ReadSettingString("CommentHost", QString::fromLocal8Bit(qgetenv("WDXREADER3_COMMENT_HOST")));
     dm_wdxServer->CommentHost = commentHost.toStdString();
-}
-
-void Tfm_WDXReader3::LetFirstPageIn(int limitMs) {
-    // The engine walks a navigation through tasks of this thread, and this thread reads a book's pages for
-    // it: the window's first frames (some 50 ms of this thread on a software renderer) would hold the first
-    // page's request back while the page's process stands ready. So the request is let through first, for
-    // a moment at most; a page that is not an entry of the contents ends the wait by the clock.
-    if (!dm_wdxServer || !dm_wdxServer->Book() || dm_wdxServer->ServedCount() > 0 || !wb_home->Busy()) return;
-    QEventLoop wait;
-    FServedWait = &wait;
-    QTimer::singleShot(limitMs, &wait, &QEventLoop::quit);
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    FServedWait = nullptr;
 }
 
 void Tfm_WDXReader3::StartBackgroundWork() {

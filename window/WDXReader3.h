@@ -24,7 +24,6 @@
 class QAction;
 class QColor;
 class QEvent;
-class QEventLoop;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
@@ -73,10 +72,6 @@ public:
 
     void FormCreate() override;
     void FormShow() override;
-    // Called once before the window is first shown: the first page's request goes ahead of its first frames,
-    // waited for `limitMs` at most.
-    static constexpr int kFirstPageWaitMs = 25;
-    void LetFirstPageIn(int limitMs = kFirstPageWaitMs);
 
     // --- helpers shared by every part of the window ---
     bool UpdateActiveBrowser();
@@ -448,8 +443,7 @@ private:
     bool FStarting = false;          // inside FormCreate
     bool FBackgroundStarted = false; // StartBackgroundWork ran
     int FStartupBlanks = 0; // blank pages the start-up loaded in a tab whose completion is still to come
-    QEventLoop* FServedWait = nullptr; // LetFirstPageIn's wait, ended by a page of the contents served
-    TBrowser* FBlankAhead = nullptr;   // a blank page asked for ahead of its NavigateBlankAndWait
+    TBrowser* FBlankAhead = nullptr;               // a blank page asked for ahead of its NavigateBlankAndWait
     std::vector<TRecommendation> FRecommendations; // the records of tv_Ebooks' nodes, by index
     QPointer<TGetUpdater> FUpdater;
     bool FAdvertisementShown = false;

@@ -288,24 +288,6 @@ TEST_F(Startup, NamedBookFillsTheHomeTabElseTheHomePageDoes) {
     }
 }
 
-TEST_F(Startup, TheFirstPageIsReadBeforeTheWindowIsShown) {
-    // The engine's steps towards the first page run on the window's thread: they are let through before the
-    // window's first frames. The wait ends with the page served (the limit here only guards a slow machine).
-    const std::string book = PackStartupBook(dir, "first.wdx", "FirstPage");
-    window = std::make_unique<Tfm_WDXReader3>(QStringList{QString::fromStdString(book)});
-    window->LetFirstPageIn(20000);
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->Server().ServedCount(), 1u);
-    window->show();
-    EXPECT_TRUE(WaitText("FirstPage"));
-    // Without a book there is nothing to wait for; the home page comes as ever.
-    window.reset();
-    window = std::make_unique<Tfm_WDXReader3>();
-    window->LetFirstPageIn(20000);
-    window->show();
-    EXPECT_TRUE(WaitText("WDX文件历史记录："));
-}
-
 TEST_F(Startup, TheWindowIsLaidOutBeforeItsFirstFrame) {
     // Tab widgets lay themselves out only once shown, and each pass asks the layouts above for another: the
     // geometry a shown window has when its first frame is painted is the one it keeps.
